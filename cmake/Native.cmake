@@ -1,0 +1,18 @@
+# Native Linux build: the portable code under AddressSanitizer and
+# UndefinedBehaviorSanitizer, with its unit tests.
+option(VANTREL_SANITIZE "Build the native tree with ASan and UBSan" ON)
+if(VANTREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+add_compile_options(-Wall -Wextra)
+
+add_subdirectory(${VANTREL_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+file(GLOB unit_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+add_executable(vantrel_unit_tests ${unit_test_sources})
+target_link_libraries(vantrel_unit_tests PRIVATE vantrel_portable GTest::gtest_main)
+target_compile_definitions(vantrel_unit_tests PRIVATE
+  VANTREL_STORED_MAIN_CLASS="${VANTREL_STORED_MAIN_CLASS}")
+gtest_discover_tests(vantrel_unit_tests)

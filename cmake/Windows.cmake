@@ -1,0 +1,65 @@
+# Windows build (mingw-w64): the launcher, its test launchers and the tests
+# that run under Wine.
+
+# Small by habit: no exceptions or RTTI in the product, sections that nothing
+# references are dropped, and the C and C++ runtimes are linked in statically
+# so that the executable imports system DLLs only.
+set(VANTREL_PRODUCT_COMPILE_OPTIONS -Os -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0 -Wall -Wextra)
+set(VANTREL_PRODUCT_LINK_OPTIONS -static -Wl,--gc-sections -mwindows -s)
+
+string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
+
+target_compile_options(vantrel_portable PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
+
+add_library(vantrel_core STATIC
+  launcher/archives_win.cpp
+  launcher/configuration_win.cpp
+  launcher/file_tests_win.cpp
+  launcher/records_win.cpp
+  runtime/runtime_win.cpp
+  service/service_win.cpp
+  ui/messages_win.cpp
+  ui/splash_win.cpp
+)
+target_link_libraries(vantrel_core PUBLIC vantrel_portable)
+target_compile_options(vantrel_core PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
+
+# vantrel_add_launcher(NAME RC_FILE): a launcher executable bin/NAME.exe whose
+# resources come from RC_FILE (which includes resources/common.rci and an
+# application configuration).
+function(vantrel_add_launcher name rc_file)
+  add_executable(${name} WIN32 ${CMAKE_SOURCE_DIR}/launcher/main_win.cpp
+    ${CMAKE_SOURCE_DIR}/launcher/lean_runtime_win.cpp ${rc_file})
+  target_link_libraries(${name} PRIVATE vantrel_core)
+  target_compile_options(${name} PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
+  target_link_options(${name} PRIVATE ${VANTREL_PRODUCT_LINK_OPTIONS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/resources ${CMAKE_BINARY_DIR}/generated)
+  set_property(SOURCE ${rc_file} APPEND PROPERTY OBJECT_DEPENDS
+    ${CMAKE_SOURCE_DIR}/resources/common.rci
+    ${CMAKE_SOURCE_DIR}/resources/application.rci
+    ${CMAKE_SOURCE_DIR}/resources/messages.bin
+    ${CMAKE_SOURCE_DIR}/resources/vantrel.manifest
+    ${CMAKE_SOURCE_DIR}/resources/vantrel.ico
+    ${CMAKE_SOURCE_DIR}/resources/splash.bmp
+    ${CMAKE_BINARY_DIR}/generated/vantrel_generated.h)
+endfunction()
+
+file(WRITE ${CMAKE_BINARY_DIR}/generated/vantrel_generated.h.in
+  "#define VT_STORED_MAIN_CLASS \"@VANTREL_STORED_MAIN_CLASS@\"\n"
+  "#define VANTREL_VERSION_COMMAS @version_commas@\n"
+  "#define VANTREL_VERSION_TEXT \"@PROJECT_VERSION@\"\n")
+configure_file(${CMAKE_BINARY_DIR}/generated/vantrel_generated.h.in
+  ${CMAKE_BINARY_DIR}/generated/vantrel_generated.h @ONLY)
+
+# bin/vantrel.exe carries the example application of resources/;
+# bin/vantrel-base.exe carries no application, for the builder.
+vantrel_add_launcher(vantrel ${CMAKE_SOURCE_DIR}/resources/launcher.rc)
+vantrel_add_launcher(vantrel-base ${CMAKE_SOURCE_DIR}/resources/base.rc)
+add_custom_command(TARGET vantrel POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:vantrel> -P ${CMAKE_SOURCE_DIR}/cmake/PrintSize.cmake
+  VERBATIM)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/CMakeLists.txt)
+  add_subdirectory(tests)
+endif()

@@ -1,0 +1,107 @@
+#include "launcher/command_line.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/allocation.h"
+
+namespace {
+
+// Copies one token; a token that starts with a double quote loses its first
+// and its last character, whatever that last one is.
+char* CopyToken(const char* start, const char* end) {
+  if (start < end && *start == '"') {
+    ++start;
+    if (start < end) --end;
+  }
+  std::size_t length = static_cast<std::size_t>(end - start);
+  char* token = static_cast<char*>(AllocateZeroed(length + 1, 1));
+  std::memcpy(token, start, length);
+  return token;
+}
+
+const char* SkipLeadingSpaces(const char* text) {
+  while (*text == ' ') ++text;
+  return text;
+}
+
+}  // namespace
+
+void SplitCommandLine(const char* text, int* count, char*** vector, bool reserveFirst) {
+  *count = 0;
+  *vector = nullptr;
+  bool hasText = text != nullptr && *text != '\0';
+
+  int tokens = 0;
+  if (hasText) {
+    bool quoted = false;
+    bool lastWasSpace = false;
+    for (const char* p = SkipLeadingSpaces(text); *p != '\0'; ++p) {
+      if (*p == ' ') {
+        lastWasSpace = true;
+        if (!quoted) ++tokens;
+      } else {
+        lastWasSpace = false;
+        if (*p == '"') quoted = !quoted;
+      }
+    }
+    if (!lastWasSpace) ++tokens;
+  }
+  int total = tokens + (reserveFirst ? 1 : 0);
+  if (total == 0) return;
+
+  char** slots = static_cast<char**>(AllocateZeroed(static_cast<std::size_t>(total), sizeof(char*)));
+  int next = reserveFirst ? 1 : 0;
+  if (hasText) {
+    bool quoted = false;
+    bool lastWasSpace = false;
+    const char* p = SkipLeadingSpaces(text);
+    const char* tokenStart = p;
+    for (; *p != '\0'; ++p) {
+      if (*p == ' ') {
+        lastWasSpace = true;
+        if (!quoted) {
+          slots[next++] = CopyToken(tokenStart, p);
+          tokenStart = p + 1;
+        }
+      } else {
+        lastWasSpace = false;
+        if (*p == '"') quoted = !quoted;
+      }
+    }
+    if (!lastWasSpace && next < total) slots[next++] = CopyToken(tokenStart, p);
+  }
+  *count = total;
+  *vector = slots;
+}
+
+void FreeArguments(int count, char** vector) {
+  if (vector == nullptr) return;
+  for (int i = 0; i < count; ++i) std::free(vector[i]);
+  std::free(vector);
+}
+
+char* NextToken(char* text, const char* delimiters, char** cursor) {
+  if (text == nullptr) {
+    *cursor = nullptr;
+    return nullptr;
+  }
+  if (*cursor != nullptr && **cursor == '\0') {
+    *cursor = nullptr;
+    return nullptr;
+  }
+  char* start = *cursor != nullptr ? *cursor : text;
+  start += std::strspn(start, delimiters);
+  if (*start == '\0') {
+    *cursor = nullptr;
+    return nullptr;
+  }
+  char* end = std::strpbrk(start, delimiters);
+  if (end != nullptr) {
+    *end = '\0';
+    *cursor = end + 1;
+  } else {
+    *cursor = start + std::strlen(start);
+  }
+  return start;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// Cuts a command line or an option text into arguments. The space is the only
+// separator, a double quote toggles a quoted state in which spaces do not
+// separate, and a token that starts with a double quote loses its first and
+// last character. With reserveFirst, element 0 is a null slot counted in count.
+// The vector and every text are malloc'ed and belong to the caller.
+void SplitCommandLine(const char* text, int* count, char*** vector, bool reserveFirst);
+
+// Releases a vector made by SplitCommandLine.
+void FreeArguments(int count, char** vector);
+
+// Returns the next token of a list separated by any of delimiters, cutting the
+// text in place; cursor is null before the first call. Empty tokens are skipped.
+char* NextToken(char* text, const char* delimiters, char** cursor);

@@ -1,0 +1,201 @@
+#include "launcher/configuration.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/allocation.h"
+#include "launcher/archives.h"
+#include "launcher/config_ids.h"
+#include "launcher/config_values.h"
+#include "launcher/path_list.h"
+#include "launcher/records.h"
+#include "launcher/scramble.h"
+
+namespace {
+
+constexpr int kConfigStringStep = 1024;
+constexpr char kIniSection[] = "Application Configuration";
+constexpr DWORD kIniValueSize = 1024;
+
+struct TextSetting {
+  UINT id;
+  std::string LauncherConfig::*field;
+};
+
+struct FlagSetting {
+  UINT id;
+  bool LauncherState::*field;
+};
+
+// Loading order of the texts, flags and messages.
+constexpr TextSetting kTexts[] = {
+    {config_id::kJvmPath, &LauncherConfig::jvmPath},
+    {config_id::kClassPath, &LauncherConfig::classPath},
+    {config_id::kJvmOptions, &LauncherConfig::jvmOptions},
+    {config_id::kInstallSwitch, &LauncherConfig::installSwitch},
+    {config_id::kUninstallSwitch, &LauncherConfig::uninstallSwitch},
+    {config_id::kServiceRunSwitch, &LauncherConfig::serviceRunSwitch},
+    {config_id::kServiceName, &LauncherConfig::serviceName},
+    {config_id::kServiceDescription, &LauncherConfig::serviceDescription},
+    {config_id::kWorkingDirectory, &LauncherConfig::workingDirectory},
+    {config_id::kAppOptions, &LauncherConfig::appOptions},
+    {config_id::kStaticOptions, &LauncherConfig::staticOptions},
+    {config_id::kServiceStartArguments, &LauncherConfig::serviceStartArguments},
+    {config_id::kServiceStopArguments, &LauncherConfig::serviceStopArguments},
+    {config_id::kServiceDependencies, &LauncherConfig::serviceDependencies},
+    {config_id::kStdOutFile, &LauncherConfig::stdOutFile},
+    {config_id::kStdErrFile, &LauncherConfig::stdErrFile},
+    {config_id::kSplashTitle, &LauncherConfig::splashTitle},
+    {config_id::kIniFileName, &LauncherConfig::iniFileName},
+    {config_id::kJvmSearchOrder, &LauncherConfig::jvmSearchOrder},
+};
+
+constexpr FlagSetting kFlags[] = {
+    {config_id::kChangeDirectoryEarly, &LauncherState::changeDirectoryEarly},
+    {config_id::kAllowMultipleInstances, &LauncherState::allowMultipleInstances},
+    {config_id::kSplashWaitForWindow, &LauncherState::splashWaitForWindow},
+    {config_id::kServiceManualStart, &LauncherState::serviceManualStart},
+    {config_id::kServiceStopBySystemExit, &LauncherState::serviceStopBySystemExit},
+    {config_id::kRestoreStartDirectory, &LauncherState::restoreStartDirectory},
+    {config_id::kServiceInteractive, &LauncherState::serviceInteractive},
+    {config_id::kDeleteExtractedOnExit, &LauncherState::deleteExtractedOnExit},
+};
+
+constexpr TextSetting kMessages[] = {
+    {config_id::kMsgAlreadyRunning, &LauncherConfig::msgAlreadyRunning},
+    {config_id::kMsgFileAccess, &LauncherConfig::msgFileAccess},
+    {config_id::kMsgJvmNotFound, &LauncherConfig::msgJvmNotFound},
+    {config_id::kMsgServiceStarted, &LauncherConfig::msgServiceStarted},
+    {config_id::kMsgServiceStopped, &LauncherConfig::msgServiceStopped},
+    {config_id::kMsgServiceCannotStart, &LauncherConfig::msgServiceCannotStart},
+    {config_id::kMsgServiceStopTimeout, &LauncherConfig::msgServiceStopTimeout},
+    {config_id::kMsgServiceAlreadyInstalled, &LauncherConfig::msgServiceAlreadyInstalled},
+    {config_id::kMsgServiceInstalled, &LauncherConfig::msgServiceInstalled},
+    {config_id::kMsgServiceUninstalled, &LauncherConfig::msgServiceUninstalled},
+    {config_id::kMsgJavaVersionMissing, &LauncherConfig::msgJavaVersionMissing},
+    {config_id::kMsgCannotLoadJvm, &LauncherConfig::msgCannotLoadJvm},
+    {config_id::kMsgNoJniInterfaces, &LauncherConfig::msgNoJniInterfaces},
+    {config_id::kMsgCannotCreateVm, &LauncherConfig::msgCannotCreateVm},
+    {config_id::kMsgCannotAttachThread, &LauncherConfig::msgCannotAttachThread},
+    {config_id::kMsgClassNotFound, &LauncherConfig::msgClassNotFound},
+    {config_id::kMsgMethodNotFound, &LauncherConfig::msgMethodNotFound},
+    {config_id::kMsgObjectCreationFailed, &LauncherConfig::msgObjectCreationFailed},
+    {config_id::kMsgStringArgumentFailed, &LauncherConfig::msgStringArgumentFailed},
+    {config_id::kMsgInvokeFailed, &LauncherConfig::msgInvokeFailed},
+    {config_id::kMsgServiceOnly, &LauncherConfig::msgServiceOnly},
+};
+
+// Row of priorityClasses, compared unsigned so that negative indexes are out
+// of range; any other value leaves the priority alone.
+void ApplyPriority(std::int32_t index) {
+  if (static_cast<std::uint32_t>(index) < std::size(launcherState.priorityClasses)) {
+    SetPriorityClass(GetCurrentProcess(), launcherState.priorityClasses[index]);
+  }
+}
+
+// Reads one key of the INI file; empty when missing or empty.
+std::string ReadIniValue(const char* key, const std::string& iniPath) {
+  char value[kIniValueSize];
+  GetPrivateProfileStringA(kIniSection, key, "", value, kIniValueSize, iniPath.c_str());
+  return value;
+}
+
+// The user's overrides. A missing or unreadable file, a missing key and an
+// empty value change nothing.
+void ApplyIniFile() {
+  std::FILE* probe = std::fopen(launcherConfig.iniFileName.c_str(), "r");
+  if (probe == nullptr) return;
+  std::fclose(probe);
+
+  // The profile functions look for bare names in the Windows directory, so
+  // the file is named by its full path in the current directory.
+  char directory[261];
+  DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
+  if (length == 0 || length >= sizeof directory) return;
+  std::string iniPath = std::string(directory) + "\\" + launcherConfig.iniFileName;
+
+  auto replace = [&](const char* key, std::string& field) {
+    std::string value = ReadIniValue(key, iniPath);
+    if (value.empty()) return false;
+    field = std::move(value);
+    return true;
+  };
+  replace("JvmOptions", launcherConfig.jvmOptions);
+  replace("AppOptions", launcherConfig.appOptions);
+  replace("StaticOptions", launcherConfig.staticOptions);
+  if (replace("StdOutFile", launcherConfig.stdOutFile)) launcherConfig.stdOutMode = 1;
+  if (replace("StdErrFile", launcherConfig.stdErrFile)) launcherConfig.stdErrMode = 1;
+  // Last, so that a console overrides the file modes set just above.
+  std::string showConsole = ReadIniValue("ShowConsole", iniPath);
+  if (!showConsole.empty()) {
+    launcherState.showConsole = showConsole == "1";
+    if (launcherState.showConsole) {
+      launcherConfig.stdOutMode = 0;
+      launcherConfig.stdErrMode = 0;
+    }
+  }
+}
+
+}  // namespace
+
+std::string LoadConfigString(HMODULE module, UINT id) {
+  int size = kConfigStringStep;
+  char* buffer = static_cast<char*>(AllocateZeroed(static_cast<std::size_t>(size), 1));
+  // LoadStringA cuts a long entry to fit; a result that fills the buffer may
+  // have been cut, so the buffer grows until the entry fits with room to spare.
+  while (LoadStringA(module, id, buffer, size) >= size - 1) {
+    size += kConfigStringStep;
+    buffer = static_cast<char*>(Reallocate(buffer, static_cast<std::size_t>(size)));
+  }
+  std::string text = std::strcmp(buffer, "<null>") == 0 ? std::string() : std::string(buffer);
+  std::free(buffer);
+  return text;
+}
+
+void ExtendPath() {
+  std::string path;
+  char* buffer = static_cast<char*>(AllocateZeroed(kMaxEnvironmentValue + 1, 1));
+  if (GetEnvironmentVariableA("PATH", buffer, kMaxEnvironmentValue + 1) <= kMaxEnvironmentValue) path = buffer;
+  std::free(buffer);
+  AppendRuntimeDirectories(path, launcherConfig.jvmPath);
+  SetEnvironmentVariableA("PATH", path.c_str());
+}
+
+void LoadConfiguration() {
+  LauncherConfig& config = launcherConfig;
+  LauncherState& state = launcherState;
+
+  config.mainClassScrambled = LoadConfigString(nullptr, config_id::kMainClass);
+  config.mainClass = DescrambleText(config.mainClassScrambled.c_str());
+
+  for (const TextSetting& setting : kTexts) config.*setting.field = LoadConfigString(nullptr, setting.id);
+  for (const FlagSetting& setting : kFlags) state.*setting.field = ParseFlag(LoadConfigString(nullptr, setting.id));
+
+  state.extractionMode = ParseNumber(LoadConfigString(nullptr, config_id::kExtractionMode));
+  config.splashSeconds = ParseNumber(LoadConfigString(nullptr, config_id::kSplashSeconds));
+  ApplyPriority(ParseNumber(LoadConfigString(nullptr, config_id::kPriority)));
+  config.stdOutMode = ParseNumber(LoadConfigString(nullptr, config_id::kStdOutMode));
+  config.stdErrMode = ParseNumber(LoadConfigString(nullptr, config_id::kStdErrMode));
+  state.serviceOnly = ParseFlag(LoadConfigString(nullptr, config_id::kServiceOnly));
+
+  config.jniVersionText = LoadConfigString(nullptr, config_id::kJniVersion);
+  config.jniVersion = ParseHexadecimal(config.jniVersionText);
+
+  for (char& c : config.mainClass) {
+    if (c == '.') c = '/';
+  }
+
+  for (const TextSetting& setting : kMessages) config.*setting.field = LoadConfigString(nullptr, setting.id);
+
+  if (!config.iniFileName.empty()) ApplyIniFile();
+  if (!config.jvmPath.empty()) ExtendPath();
+
+  // Installing or removing the service extracts nothing, whether or not a
+  // service is configured.
+  if (state.firstArgument != nullptr &&
+      (config.installSwitch == state.firstArgument || config.uninstallSwitch == state.firstArgument)) {
+    return;
+  }
+  ExtractArchives();
+}

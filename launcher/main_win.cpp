@@ -1,0 +1,137 @@
+// The launcher's entry point: one pass from the command line to the exit code.
+
+#include "launcher/windows_api.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/archives.h"
+#include "launcher/command_line.h"
+#include "launcher/config_ids.h"
+#include "launcher/configuration.h"
+#include "launcher/records.h"
+#include "runtime/java_vm.h"
+#include "service/service.h"
+#include "ui/messages.h"
+#include "ui/splash.h"
+
+namespace {
+
+constexpr char kCleanupSwitch[] = "-vtremovetemporaryjarfiles";
+
+// The file-access message is needed before the configuration is loaded.
+void ReportFileAccessFailure(const char* what) {
+  std::string message = LoadConfigString(nullptr, config_id::kMsgFileAccess);
+  ShowErrorWithReason(message.c_str(), what);
+}
+
+bool SaveStartDirectory() {
+  DWORD length = GetCurrentDirectoryA(sizeof launcherConfig.startDirectory, launcherConfig.startDirectory);
+  if (length >= sizeof launcherConfig.startDirectory) {
+    // Too long for the buffer: refused rather than cut into another path.
+    launcherConfig.startDirectory[0] = '\0';
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    length = 0;
+  }
+  if (length == 0) {
+    ReportFileAccessFailure("CURRENT_DIR");
+    return false;
+  }
+  return true;
+}
+
+bool EnterExecutableDirectory() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length >= sizeof path) {
+    // The path was cut to fit: refused rather than used.
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    length = 0;
+  }
+  if (length == 0) {
+    ReportFileAccessFailure("CURRENT_EXE");
+    return false;
+  }
+  char* lastBackslash = std::strrchr(path, '\\');
+  if (lastBackslash != nullptr) *lastBackslash = '\0';
+  if (!SetCurrentDirectoryA(path)) {
+    ReportFileAccessFailure(path);
+    return false;
+  }
+  return true;
+}
+
+void AllowForegroundWindowChanges() {
+  HMODULE user32 = LoadLibraryA("USER32.DLL");  // never freed: the function stays in use
+  if (user32 == nullptr) return;
+  launcherConfig.allowSetForegroundWindow = reinterpret_cast<AllowSetForegroundWindowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "AllowSetForegroundWindow")));
+  if (launcherConfig.allowSetForegroundWindow != nullptr) {
+    launcherConfig.allowSetForegroundWindow(GetCurrentProcessId());
+  }
+}
+
+// False when another instance holds the mutex named after the main class.
+bool TakeSingleInstanceMutex() {
+  const char* name = launcherConfig.mainClass.c_str();
+  HANDLE existing = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name);
+  if (existing != nullptr) {
+    CloseHandle(existing);
+    ShowError(launcherConfig.msgAlreadyRunning.c_str());
+    return false;
+  }
+  // Not examined: a failure, or an instance that won the race in between,
+  // leaves this one running.
+  launcherState.instanceMutex = CreateMutexA(nullptr, TRUE, name);
+  return true;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  launcherConfig.instance = instance;
+  launcherConfig.messageMode = kWindows;
+
+  AllowForegroundWindowChanges();
+
+  // The vector lives for the whole run: firstArgument and the Java side point
+  // into it.
+  int argc = 0;
+  char** argv = nullptr;
+  SplitCommandLine(commandLine, &argc, &argv, true);
+
+  if (argc == 3 && std::strcmp(argv[1], kCleanupSwitch) == 0) {
+    RemoveExtractedFiles(static_cast<unsigned long>(std::atoi(argv[2])));
+    return 0;
+  }
+  if (argc > 1) launcherState.firstArgument = argv[1];
+
+  if (!SaveStartDirectory()) return 0;
+  EnterExecutableDirectory();  // on failure the launcher goes on in the start directory
+  LoadConfiguration();
+
+  if (!launcherConfig.serviceName.empty()) {
+    if (HandleServiceCommand(argc, argv)) return 0;
+    if (launcherState.serviceOnly) {
+      ShowInfo(launcherConfig.msgServiceOnly.c_str());
+      return 0;
+    }
+  }
+
+  if (!launcherState.allowMultipleInstances && !TakeSingleInstanceMutex()) return 0;
+
+  if (launcherState.splashWaitForWindow || launcherConfig.splashSeconds != 0) {
+    if (StartSplash()) {
+      do {
+        Sleep(100);
+      } while (launcherState.splashWindow == nullptr);
+    }
+  }
+
+  if (!StartJavaVM()) return -1;  // the system releases the mutex
+  bool mainReturned = RunMainClass(argc - 1, argv + 1, false);
+  if (mainReturned) StopJavaVM();
+  if (launcherState.instanceMutex != nullptr) CloseHandle(launcherState.instanceMutex);
+  if (!mainReturned) std::exit(-1);
+  return 0;
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "launcher/windows_api.h"
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/jni_types.h"
+
+// Where messages go. runningAsService overrides it with kEventLog.
+enum MessageMode : std::int32_t {
+  kConsole = 0,
+  kWindows = 1,
+  kEventLog = 2,
+};
+
+using AllowSetForegroundWindowFunction = BOOL(WINAPI*)(DWORD);
+
+// Every configuration value, and the runtime handles that several parts of the
+// launcher read. Texts are never null: a missing entry is an empty text.
+struct LauncherConfig {
+  MessageMode messageMode = kConsole;
+  HINSTANCE instance = nullptr;
+  AllowSetForegroundWindowFunction allowSetForegroundWindow = nullptr;
+  char startDirectory[261] = {};
+
+  std::string mainClassScrambled;  // as stored: hexadecimal, also the extraction directory name
+  std::string mainClass;           // descrambled, in slash form (a/b/Main)
+  std::string jvmPath;
+  std::string classPath;
+  std::string jvmOptions;
+  std::string installSwitch;
+  std::string uninstallSwitch;
+  std::string serviceRunSwitch;
+  std::string serviceName;
+  std::string serviceDescription;
+  std::string workingDirectory;
+  std::string appOptions;
+  std::string staticOptions;
+  std::string serviceStartArguments;
+  std::string serviceStopArguments;
+  std::string serviceDependencies;
+  std::string stdOutFile;
+  std::string stdErrFile;
+  std::string splashTitle;
+  std::string iniFileName;
+  std::string jvmSearchOrder;
+  std::string jniVersionText;
+  std::int32_t jniVersion = 0;
+  std::int32_t splashSeconds = 0;
+  std::int32_t stdOutMode = 0;
+  std::int32_t stdErrMode = 0;
+
+  std::string msgAlreadyRunning;
+  std::string msgFileAccess;
+  std::string msgJvmNotFound;
+  std::string msgServiceStarted;
+  std::string msgServiceStopped;
+  std::string msgServiceCannotStart;
+  std::string msgServiceStopTimeout;
+  std::string msgServiceAlreadyInstalled;
+  std::string msgServiceInstalled;
+  std::string msgServiceUninstalled;
+  std::string msgJavaVersionMissing;
+  std::string msgCannotLoadJvm;
+  std::string msgNoJniInterfaces;
+  std::string msgCannotCreateVm;
+  std::string msgCannotAttachThread;
+  std::string msgClassNotFound;
+  std::string msgMethodNotFound;
+  std::string msgObjectCreationFailed;
+  std::string msgStringArgumentFailed;
+  std::string msgInvokeFailed;
+  std::string msgServiceOnly;
+
+  SERVICE_STATUS serviceStatus = {};
+  SERVICE_STATUS_HANDLE serviceStatusHandle = nullptr;
+
+  // The loaded runtime lives until StopJavaVM or the end of the process.
+  CreateJavaVMFunction createJavaVM = nullptr;
+  GetDefaultJavaVMInitArgsFunction getDefaultJavaVMInitArgs = nullptr;
+  HMODULE jvmLibrary = nullptr;
+  JavaVM* javaVM = nullptr;
+  JNIEnv* jniEnv = nullptr;
+  const char* jdkRuntimeSubpath = nullptr;
+
+  std::string outputPipeName;
+  HANDLE pipeReaderThread = nullptr;
+
+  char capturedOutput[8192] = {};
+  CRITICAL_SECTION capturedOutputLock = {};
+};
+
+// Flags, handles and tables set while the launcher runs. Flags that several
+// threads read are single bytes written by one thread.
+struct LauncherState {
+  bool changeDirectoryEarly = false;
+  bool allowMultipleInstances = false;
+  bool splashWaitForWindow = false;
+  bool serviceManualStart = false;
+  bool serviceStopBySystemExit = false;
+  bool restoreStartDirectory = false;
+  bool serviceInteractive = false;
+  bool deleteExtractedOnExit = false;
+  bool serviceOnly = false;
+  bool showConsole = false;
+  bool runningAsService = false;
+  volatile bool serviceJavaRunning = false;
+  volatile bool serviceStopReported = false;
+  bool legacyPlatform = false;
+  volatile bool showErrors = true;
+
+  std::int32_t extractionMode = 0;
+  std::int32_t extractedCount = 0;
+
+  const DWORD priorityClasses[6] = {
+      REALTIME_PRIORITY_CLASS,     HIGH_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS,
+      NORMAL_PRIORITY_CLASS,       BELOW_NORMAL_PRIORITY_CLASS, IDLE_PRIORITY_CLASS,
+  };
+
+  const char* firstArgument = nullptr;  // points into WinMain's argument vector
+
+  HANDLE serviceStopEvent = nullptr;
+  HANDLE eventSource = nullptr;
+  HANDLE instanceMutex = nullptr;  // held for the whole run; the hooks close it on exit
+  HANDLE outputPipe = INVALID_HANDLE_VALUE;
+
+  char registryJavaHome[260] = {};
+  std::uint32_t capturedLength = 0;
+  HHOOK consoleHook = nullptr;
+
+  const char* const runtimeRegistryKeys[6] = {
+      "Software\\JavaSoft\\Java Runtime Environment",
+      "Software\\IBM\\Java2 Runtime Environment",
+      "Software\\JRockit\\Java Runtime Environment",
+      "Software\\JavaSoft\\Java Development Kit",
+      "Software\\IBM\\Java Development Kit",
+      "Software\\JRockit\\Java Development Kit",
+  };
+
+  HWND volatile splashWindow = nullptr;
+  HWND volatile applicationWindow = nullptr;
+  HWND volatile detailsDialog = nullptr;
+};
+
+extern LauncherConfig launcherConfig;
+extern LauncherState launcherState;

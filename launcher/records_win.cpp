@@ -1,0 +1,4 @@
+#include "launcher/records.h"
+
+LauncherConfig launcherConfig;
+LauncherState launcherState;

@@ -1,0 +1,14 @@
+#pragma once
+
+// Finds and loads a Java runtime and creates the VM; true only when the VM
+// exists. Every failure has been reported when it returns false.
+bool StartJavaVM();
+
+// Calls the main class's main with the arguments (count, vector); with attach,
+// on a thread attached to the running VM. True when main returned without a
+// pending exception.
+bool RunMainClass(int count, char** vector, bool attach);
+
+// Detaches the main thread, destroys the VM (waiting for the application's
+// non-daemon threads) and unloads the runtime library.
+void StopJavaVM();

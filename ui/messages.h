@@ -1,0 +1,54 @@
+#pragma once
+
+#include "launcher/windows_api.h"
+
+// Every text the launcher shows or logs goes through these routines. They
+// send it to the console streams, a message box or dialog, or the event log,
+// as launcherConfig.messageMode and launcherState.runningAsService decide.
+// Formats are printf formats; a finished text is never used as a format again.
+
+// A notice. Shown whatever showErrors says.
+void ShowInfo(const char* format, ...);
+// An error. Silent while showErrors is clear.
+void ShowError(const char* format, ...);
+// An error followed by "\n\nReason: " and the system's text for the last
+// error, which is read before anything else runs. Silent while showErrors is
+// clear.
+void ShowErrorWithReason(const char* format, ...);
+// The system's text for the last error, as an error. Silent while showErrors
+// is clear.
+void ShowLastSystemError();
+// An error with a long details text (lines separated by CR LF): the details
+// dialog, one event-log entry, or on the console the message and then the
+// details on standard error.
+void ShowErrorWithDetails(const char* details, const char* format, ...);
+
+// Routes one finished text. isError picks the error or the notice channel.
+void ReportMessage(bool isError, const char* text);
+
+// Places a top-level window in the middle of the primary screen, same size.
+void CenterWindow(HWND window);
+
+// Dialog procedure of the details dialog (resource 101).
+INT_PTR CALLBACK DetailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+// Fixed texts reported through ShowErrorWithReason right after a system call
+// fails.
+namespace internal_error {
+inline constexpr char kListDirectory[] = "Internal error RC000001";
+inline constexpr char kListNextEntry[] = "Internal error RC000002";
+inline constexpr char kServiceDispatcher[] = "Internal error RC000003";
+inline constexpr char kServiceStopEvent[] = "Internal error RC000004";
+inline constexpr char kServiceWorkerThread[] = "Internal error RC000005";
+inline constexpr char kArchiveFileSize[] = "Internal error RC000006";
+inline constexpr char kPipeReaderThread[] = "Internal error RC000015";
+inline constexpr char kLockDesktop[] = "Internal error RC0000022";
+inline constexpr char kReadConsole[] = "Internal error RC0000023";
+inline constexpr char kConsoleTitle[] = "Internal error RC0000025";
+inline constexpr char kFindConsoleWindow[] = "Internal error RC0000026";
+inline constexpr char kBlankConsole[] = "Internal error RC0000030";
+inline constexpr char kConsoleColours[] = "Internal error RC0000031";
+inline constexpr char kVersion[] = "Internal error RC0000040";
+inline constexpr char kConsoleBufferInfo[] = "Internal error RC0000042";
+inline constexpr char kReadPipe[] = "Internal error RC0000050";
+}  // namespace internal_error

@@ -1,0 +1,249 @@
+#include "ui/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/allocation.h"
+#include "launcher/records.h"
+
+namespace {
+
+constexpr std::size_t kMessageSize = 8192;
+constexpr std::size_t kReasonMessageSize = 4096;
+constexpr std::size_t kReasonSize = 4000;
+constexpr DWORD kInformationEvent = 0x40000001;
+constexpr DWORD kErrorEvent = 0xC0000002;
+constexpr char kDefaultEventSource[] = "Vantrel";
+
+// The details dialog's texts, valid while it is open: one dialog at a time.
+const char* detailsMessage = "";
+const char* detailsText = "";
+
+void WriteLine(std::FILE* stream, const char* text) {
+  std::fputs(text, stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+MessageMode EffectiveMode() { return launcherState.runningAsService ? kEventLog : launcherConfig.messageMode; }
+
+// The C runtime's own formatting (the C++ headers would route to a larger
+// copy linked into the executable). It leaves a text that fills the buffer
+// unterminated, so the last byte is always set here.
+void FormatInto(char* buffer, std::size_t size, const char* format, va_list arguments) {
+  _vsnprintf(buffer, size - 1, format, arguments);
+  buffer[size - 1] = '\0';
+}
+
+void FormatInto(char* buffer, std::size_t size, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatInto(buffer, size, format, arguments);
+  va_end(arguments);
+}
+
+// The system's text for an error code, always terminated.
+void SystemErrorText(DWORD error, char* buffer, DWORD size) {
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, size, nullptr);
+  if (length == 0) FormatInto(buffer, size, "System error %lu.\r\n", static_cast<unsigned long>(error));
+}
+
+// Until a service registers its event source, messages in event-log mode
+// would reach no log; the first such message registers one on demand under
+// the service's name, so that it is not lost.
+HANDLE EventSource() {
+  if (launcherState.eventSource != nullptr) return launcherState.eventSource;
+  const char* name = launcherConfig.serviceName.empty() ? kDefaultEventSource : launcherConfig.serviceName.c_str();
+  HANDLE source = RegisterEventSourceA(nullptr, name);
+  if (source == nullptr) return nullptr;
+  // Another thread may have registered one meanwhile; keep the first.
+  PVOID previous = InterlockedCompareExchangePointer(&launcherState.eventSource, source, nullptr);
+  if (previous != nullptr) {
+    DeregisterEventSource(source);
+    return previous;
+  }
+  return source;
+}
+
+void LogEvent(bool isError, const char* text) {
+  const char* strings[] = {text};
+  ReportEventA(EventSource(), isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
+               isError ? kErrorEvent : kInformationEvent, nullptr, 1, 0, strings, nullptr);
+}
+
+}  // namespace
+
+void ReportMessage(bool isError, const char* text) {
+  switch (EffectiveMode()) {
+    case kConsole:
+      WriteLine(isError ? stderr : stdout, text);
+      break;
+    case kWindows:
+      if (isError) {
+        MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+      } else {
+        MessageBoxA(nullptr, text, "Information", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+      }
+      break;
+    case kEventLog:
+      LogEvent(isError, text);
+      break;
+  }
+}
+
+void ShowInfo(const char* format, ...) {
+  char text[kMessageSize];
+  va_list arguments;
+  va_start(arguments, format);
+  FormatInto(text, sizeof text, format, arguments);
+  va_end(arguments);
+  ReportMessage(false, text);
+}
+
+void ShowError(const char* format, ...) {
+  if (!launcherState.showErrors) return;
+  char text[kMessageSize];
+  va_list arguments;
+  va_start(arguments, format);
+  FormatInto(text, sizeof text, format, arguments);
+  va_end(arguments);
+  ReportMessage(true, text);
+}
+
+void ShowLastSystemError() {
+  if (!launcherState.showErrors) return;
+  DWORD error = GetLastError();
+  char text[kMessageSize];
+  SystemErrorText(error, text, sizeof text);
+  ReportMessage(true, text);
+}
+
+void ShowErrorWithReason(const char* format, ...) {
+  if (!launcherState.showErrors) return;
+  // The error code first: formatting the message may change it.
+  DWORD error = GetLastError();
+  char reason[kReasonSize];
+  SystemErrorText(error, reason, sizeof reason);
+
+  char message[kReasonMessageSize];
+  va_list arguments;
+  va_start(arguments, format);
+  FormatInto(message, sizeof message, format, arguments);
+  va_end(arguments);
+
+  char text[kMessageSize];
+  FormatInto(text, sizeof text, "%s\n\nReason: %s", message, reason);
+  ReportMessage(true, text);
+}
+
+void ShowErrorWithDetails(const char* details, const char* format, ...) {
+  char message[kMessageSize];
+  va_list arguments;
+  va_start(arguments, format);
+  FormatInto(message, sizeof message, format, arguments);
+  va_end(arguments);
+  if (details == nullptr) details = "";
+
+  switch (EffectiveMode()) {
+    case kConsole:
+      WriteLine(stderr, message);
+      WriteLine(stderr, "");
+      WriteLine(stderr, "Details:");
+      WriteLine(stderr, details);
+      break;
+    case kWindows:
+      detailsMessage = message;
+      detailsText = details;
+      DialogBoxParamA(launcherConfig.instance, MAKEINTRESOURCEA(101), nullptr, DetailsDialogProc, 0);
+      break;
+    case kEventLog: {
+      std::size_t size = std::strlen(message) + std::strlen(details) + 256;
+      char* text = static_cast<char*>(AllocateZeroed(size, 1));
+      FormatInto(text, size, "%s\n\nDetails:\n%s", message, details);
+      LogEvent(true, text);
+      std::free(text);
+      break;
+    }
+  }
+}
+
+void CenterWindow(HWND window) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  int width = rect.right - rect.left;
+  int height = rect.bottom - rect.top;
+  int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  MoveWindow(window, x, y, width, height, TRUE);
+}
+
+namespace {
+
+constexpr int kIconControl = 1000;
+constexpr int kMessageControl = 1001;
+constexpr int kDetailsControl = 1002;
+
+void EndDetailsDialog(HWND dialog) {
+  EndDialog(dialog, 0);
+  launcherState.detailsDialog = nullptr;
+}
+
+// The message is painted on one line into the hidden control's rectangle,
+// shortened in the middle when it does not fit.
+void PaintMessage(HWND dialog) {
+  RECT rect;
+  GetWindowRect(GetDlgItem(dialog, kMessageControl), &rect);
+  POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+  ScreenToClient(dialog, &corners[0]);
+  ScreenToClient(dialog, &corners[1]);
+  rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(dialog, &paint);
+  HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  DrawTextA(dc, detailsMessage, -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
+  SelectObject(dc, previousFont);
+  EndPaint(dialog, &paint);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK DetailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) noexcept {
+  switch (message) {
+    case WM_INITDIALOG: {
+      HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(0x7F01));  // IDI_HAND
+      SendDlgItemMessageA(dialog, kIconControl, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+      // The hidden control also carries the message as its text, where tests
+      // and assistive tools can read it.
+      HWND messageControl = GetDlgItem(dialog, kMessageControl);
+      SetWindowTextA(messageControl, detailsMessage);
+      ShowWindow(messageControl, SW_HIDE);
+      SetDlgItemTextA(dialog, kDetailsControl, detailsText);
+      CenterWindow(dialog);
+      SetForegroundWindow(dialog);
+      launcherState.detailsDialog = dialog;
+      return TRUE;
+    }
+    case WM_PAINT:
+      PaintMessage(dialog);
+      return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDetailsDialog(dialog);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_SYSCOMMAND:
+      if (wParam == SC_CLOSE) {
+        EndDetailsDialog(dialog);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
