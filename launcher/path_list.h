@@ -10,6 +10,7 @@ inline constexpr std::size_t kMaxEnvironmentValue = 32766;
 // Appends to pathValue (the current PATH text) every parent directory of
 // runtimePath, deepest first, each followed by ';', with a ';' first when the
 // text does not end in one. For C:\j\bin\jvm.dll that is C:\j\bin;C:\j;C:;.
-// Directories that would take the text past limit are left out whole.
+// From the first directory that would take the text past limit on,
+// directories are left out whole, never cut.
 void AppendRuntimeDirectories(std::string& pathValue, std::string_view runtimePath,
                               std::size_t limit = kMaxEnvironmentValue);

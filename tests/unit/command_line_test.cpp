@@ -1,0 +1,109 @@
+#include "launcher/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// nullopt stands for a null slot.
+using Tokens = std::vector<std::optional<std::string>>;
+
+Tokens Split(const char* text, bool reserveFirst) {
+  int count = -1;
+  char** vector = reinterpret_cast<char**>(1);
+  SplitCommandLine(text, &count, &vector, reserveFirst);
+  Tokens tokens;
+  if (count == 0) {
+    EXPECT_EQ(vector, nullptr);
+  }
+  for (int i = 0; i < count; ++i) {
+    tokens.push_back(vector[i] == nullptr ? std::nullopt : std::optional<std::string>(vector[i]));
+  }
+  FreeArguments(count, vector);
+  return tokens;
+}
+
+struct SplitCase {
+  const char* text;
+  Tokens tokens;  // without the reserved slot
+};
+
+const SplitCase kSplitCases[] = {
+    {"a b", {"a", "b"}},
+    {"   a", {"a"}},
+    {"a  b", {"a", "", "b"}},
+    {"a ", {"a"}},
+    {"a  ", {"a", ""}},
+    {"\"C:\\Program Files\\x.jar\" y", {"C:\\Program Files\\x.jar", "y"}},
+    {"-Dp=\"a b\" c", {"-Dp=\"a b\"", "c"}},
+    {"\"abc\"def", {"abc\"de"}},
+    {"a\tb", {"a\tb"}},
+    {"", {}},
+    {nullptr, {}},
+    // An unclosed quote keeps the spaces together; the trailing space then
+    // suppresses the last token.
+    {"\"a b ", {}},
+    {"a \"", {"a", ""}},
+    {"\"", {""}},
+    {"\"\" x", {"", "x"}},
+    {"a\\\"b c", {"a\\\"b c"}},
+};
+
+TEST(SplitCommandLine, ExamplesWithoutReservedSlot) {
+  for (const SplitCase& c : kSplitCases) {
+    EXPECT_EQ(Split(c.text, false), c.tokens) << "text: [" << (c.text ? c.text : "(null)") << "]";
+  }
+}
+
+TEST(SplitCommandLine, ExamplesWithReservedSlot) {
+  for (const SplitCase& c : kSplitCases) {
+    Tokens expected{std::nullopt};
+    expected.insert(expected.end(), c.tokens.begin(), c.tokens.end());
+    EXPECT_EQ(Split(c.text, true), expected) << "text: [" << (c.text ? c.text : "(null)") << "]";
+  }
+}
+
+TEST(SplitCommandLine, LongHostileTextSplitsWithoutOverrun) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += (i % 3 == 0) ? "\" " : "x ";
+  int count = 0;
+  char** vector = nullptr;
+  SplitCommandLine(text.c_str(), &count, &vector, true);
+  EXPECT_GT(count, 1);
+  FreeArguments(count, vector);
+}
+
+std::vector<std::string> Walk(std::string list) {
+  std::vector<std::string> tokens;
+  char* cursor = nullptr;
+  while (char* token = NextToken(list.data(), ";", &cursor)) tokens.push_back(token);
+  EXPECT_EQ(cursor, nullptr);
+  return tokens;
+}
+
+TEST(NextToken, SkipsEmptyTokensAndEndsWithNull) {
+  EXPECT_EQ(Walk("a;;b;"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Walk(";;"), std::vector<std::string>{});
+  EXPECT_EQ(Walk("x"), std::vector<std::string>{"x"});
+  EXPECT_EQ(Walk(""), std::vector<std::string>{});
+  EXPECT_EQ(Walk(";C:\\a b;lib"), (std::vector<std::string>{"C:\\a b", "lib"}));
+}
+
+TEST(NextToken, NullTextGivesNull) {
+  char* cursor = reinterpret_cast<char*>(1);
+  EXPECT_EQ(NextToken(nullptr, ";", &cursor), nullptr);
+  EXPECT_EQ(cursor, nullptr);
+}
+
+TEST(NextToken, UsedUpListReturnsNullAndResetsTheCursor) {
+  std::string list = "x";
+  char* cursor = nullptr;
+  EXPECT_STREQ(NextToken(list.data(), ";", &cursor), "x");
+  EXPECT_EQ(NextToken(list.data(), ";", &cursor), nullptr);
+  EXPECT_EQ(cursor, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "launcher/path_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Extended(std::string path, const char* runtime, std::size_t limit = kMaxEnvironmentValue) {
+  AppendRuntimeDirectories(path, runtime, limit);
+  return path;
+}
+
+TEST(AppendRuntimeDirectories, AppendsEveryParentDeepestFirst) {
+  EXPECT_EQ(Extended("", "C:\\j\\bin\\jvm.dll"), "C:\\j\\bin;C:\\j;C:;");
+  EXPECT_EQ(Extended("", "C:\\j\\bin\\client\\jvm.dll"), "C:\\j\\bin\\client;C:\\j\\bin;C:\\j;C:;");
+  EXPECT_EQ(Extended("C:\\Windows", "C:\\j\\jvm.dll"), "C:\\Windows;C:\\j;C:;");
+  EXPECT_EQ(Extended("C:\\Windows;", "C:\\j\\jvm.dll"), "C:\\Windows;C:\\j;C:;");
+  // A value ending in a backslash first appends itself without it.
+  EXPECT_EQ(Extended("", "C:\\j\\"), "C:\\j;C:;");
+  // Index 0 is never a cut point.
+  EXPECT_EQ(Extended("", "\\jvm.dll"), "");
+  EXPECT_EQ(Extended("", "jvm.dll"), "");
+}
+
+// PATH and the runtime directories together may not exceed what an
+// environment variable holds: from the first directory that does not fit on,
+// directories are left out whole, never cut.
+TEST(AppendRuntimeDirectories, NeverExceedsTheLimit) {
+  std::string full(kMaxEnvironmentValue - 10, 'p');
+  std::string result = Extended(full, "C:\\j\\bin\\jvm.dll");
+  EXPECT_EQ(result.size(), kMaxEnvironmentValue);
+  EXPECT_TRUE(result == full + ";C:\\j\\bin;") << result.substr(full.size());
+
+  std::string brim(kMaxEnvironmentValue, 'p');
+  EXPECT_TRUE(Extended(brim, "C:\\j\\bin\\jvm.dll") == brim);
+
+  EXPECT_EQ(Extended("abc", "C:\\long\\jvm.dll", 10), "abc;");
+}
+
+}  // namespace
