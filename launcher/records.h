@@ -113,7 +113,7 @@ struct LauncherState {
   std::int32_t extractionMode = 0;
   std::int32_t extractedCount = 0;
 
-  const DWORD priorityClasses[6] = {
+  static constexpr DWORD priorityClasses[6] = {
       REALTIME_PRIORITY_CLASS,     HIGH_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS,
       NORMAL_PRIORITY_CLASS,       BELOW_NORMAL_PRIORITY_CLASS, IDLE_PRIORITY_CLASS,
   };
@@ -129,7 +129,7 @@ struct LauncherState {
   std::uint32_t capturedLength = 0;
   HHOOK consoleHook = nullptr;
 
-  const char* const runtimeRegistryKeys[6] = {
+  static constexpr const char* runtimeRegistryKeys[6] = {
       "Software\\JavaSoft\\Java Runtime Environment",
       "Software\\IBM\\Java2 Runtime Environment",
       "Software\\JRockit\\Java Runtime Environment",

@@ -1,0 +1,258 @@
+// The launcher as a person meets it: what it shows, and how it ends.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/watch/watch.h"
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 60000;
+constexpr DWORD kNoJavaExitCode = 0xFFFFFFFF;
+// Shown by this build when it reaches the Java steps.
+constexpr char kNoJavaText[] =
+    "Cannot start the Java application: this build of the launcher cannot load a Java runtime yet.";
+constexpr char kAlreadyRunning[] = "Tamo ya est\xC3\xA1 activo.";
+
+LaunchOptions Launcher(const wchar_t* name, std::vector<std::wstring> arguments = {}) {
+  LaunchOptions options;
+  options.program = PathBesideThisProgram(name);
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+struct Outcome {
+  DWORD exitCode;
+  std::vector<WatchedWindow> windows;
+};
+
+Outcome RunLauncher(const LaunchOptions& options) {
+  WatchedProcess process;
+  EXPECT_TRUE(process.Start(options)) << "cannot start: error " << GetLastError();
+  DWORD exitCode = process.RunToEnd(kTimeoutMs);
+  EXPECT_FALSE(process.timedOut());
+  return {exitCode, process.windows()};
+}
+
+void ExpectOnlyError(const Outcome& outcome, const std::string& text) {
+  ASSERT_EQ(outcome.windows.size(), 1u);
+  EXPECT_EQ(outcome.windows[0].className, "#32770");
+  EXPECT_EQ(outcome.windows[0].caption, "Error");
+  EXPECT_EQ(outcome.windows[0].text, text);
+}
+
+// A fresh directory for copies of the launcher.
+std::wstring MakeTemporaryDirectory(const wchar_t* name) {
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  std::wstring directory = std::wstring(base) + name + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(directory.c_str(), nullptr);
+  return directory;
+}
+
+TEST(Launcher, WithoutJavaSupportSaysSoAndEndsWithMinusOne) {
+  Outcome outcome = RunLauncher(Launcher(L"vantrel.exe", {L"uno", L"dos"}));
+  ExpectOnlyError(outcome, kNoJavaText);
+  EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
+}
+
+// The first instance holds the mutex while its message box is open.
+TEST(SingleInstance, SecondStartShowsAlreadyRunningAndEndsWithZero) {
+  WatchedProcess first;
+  ASSERT_TRUE(first.Start(Launcher(L"vantrel.exe")));
+  std::optional<WatchedWindow> firstWindow = first.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(firstWindow);
+  EXPECT_EQ(firstWindow->text, kNoJavaText);
+
+  Outcome second = RunLauncher(Launcher(L"vantrel.exe"));
+  ExpectOnlyError(second, kAlreadyRunning);
+  EXPECT_EQ(second.exitCode, 0u);
+
+  first.Close(*firstWindow, CloseAction::kOk);
+  EXPECT_EQ(first.WaitForExit(kTimeoutMs), kNoJavaExitCode);
+
+  // Once the first has ended, a new start runs again.
+  Outcome third = RunLauncher(Launcher(L"vantrel.exe"));
+  ExpectOnlyError(third, kNoJavaText);
+}
+
+// The mutex is named after the main class, not the file.
+TEST(SingleInstance, DifferentlyNamedCopiesExcludeEachOther) {
+  std::wstring directory = MakeTemporaryDirectory(L"vantrel-copies-");
+  std::wstring copyA = directory + L"\\Tamo.exe";
+  std::wstring copyB = directory + L"\\otro nombre.exe";
+  ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), copyA.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), copyB.c_str(), FALSE));
+
+  LaunchOptions optionsA;
+  optionsA.program = copyA;
+  WatchedProcess first;
+  ASSERT_TRUE(first.Start(optionsA));
+  std::optional<WatchedWindow> firstWindow = first.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(firstWindow);
+
+  LaunchOptions optionsB;
+  optionsB.program = copyB;
+  Outcome second = RunLauncher(optionsB);
+  ExpectOnlyError(second, kAlreadyRunning);
+  EXPECT_EQ(second.exitCode, 0u);
+
+  first.Close(*firstWindow, CloseAction::kOk);
+  EXPECT_EQ(first.WaitForExit(kTimeoutMs), kNoJavaExitCode);
+  DeleteFileW(copyA.c_str());
+  DeleteFileW(copyB.c_str());
+  RemoveDirectoryW(directory.c_str());
+}
+
+TEST(SingleInstance, MultipleInstancesAllowedBothRun) {
+  WatchedProcess first;
+  ASSERT_TRUE(first.Start(Launcher(L"multiple_instances.exe")));
+  std::optional<WatchedWindow> firstWindow = first.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(firstWindow);
+
+  Outcome second = RunLauncher(Launcher(L"multiple_instances.exe"));
+  ExpectOnlyError(second, kNoJavaText);
+  EXPECT_EQ(second.exitCode, kNoJavaExitCode);
+
+  first.Close(*firstWindow, CloseAction::kOk);
+  EXPECT_EQ(first.WaitForExit(kTimeoutMs), kNoJavaExitCode);
+}
+
+// A finished text is shown as it is: its percent signs are not a format.
+TEST(Messages, PercentSignsInAFinishedTextAreShownUnchanged) {
+  WatchedProcess first;
+  ASSERT_TRUE(first.Start(Launcher(L"percent_message.exe")));
+  std::optional<WatchedWindow> firstWindow = first.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(firstWindow);
+
+  Outcome second = RunLauncher(Launcher(L"percent_message.exe"));
+  ExpectOnlyError(second, "Tamo al 100% ya est\xC3\xA1 activo (%s %d).");
+
+  first.Close(*firstWindow, CloseAction::kOk);
+  first.WaitForExit(kTimeoutMs);
+}
+
+// Only exactly the switch and one more argument, spelt exactly, select the
+// clean-up mode, which loads nothing, shows nothing and ends with 0.
+TEST(CleanupMode, RecognisedOnlyAsExactlyTwoArgumentsCaseSensitively) {
+  Outcome cleanup = RunLauncher(Launcher(L"vantrel.exe", {L"-vtremovetemporaryjarfiles", L"1234"}));
+  EXPECT_EQ(cleanup.exitCode, 0u);
+  EXPECT_TRUE(cleanup.windows.empty());
+
+  const std::vector<std::wstring> ordinary[] = {
+      {L"-vtremovetemporaryjarfiles"},
+      {L"-vtremovetemporaryjarfiles", L"1234", L"x"},
+      {L"-VTREMOVETEMPORARYJARFILES", L"1234"},
+      {L"x", L"-vtremovetemporaryjarfiles"},
+  };
+  for (const std::vector<std::wstring>& arguments : ordinary) {
+    SCOPED_TRACE(ToUtf8(arguments[0]));
+    Outcome outcome = RunLauncher(Launcher(L"vantrel.exe", arguments));
+    ExpectOnlyError(outcome, kNoJavaText);
+    EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
+  }
+}
+
+// The priority is set while loading the configuration, before the Java step
+// shows its message, so it can be read while that box is open.
+TEST(Priority, IndexSelectsTheProcessClass) {
+  struct Case {
+    const wchar_t* launcher;
+    DWORD expected;
+  };
+  const Case cases[] = {
+      {L"vantrel.exe", NORMAL_PRIORITY_CLASS},  // index 3
+      {L"priority_high.exe", HIGH_PRIORITY_CLASS},
+      {L"priority_idle.exe", IDLE_PRIORITY_CLASS},
+      // Out of range: left alone.
+      {L"priority_6.exe", 0},
+      {L"priority_minus1.exe", 0},
+      // No entry reads as index 0, the real-time row. Windows grants it only
+      // to administrators and gives others the high class instead.
+      {L"priority_missing.exe", REALTIME_PRIORITY_CLASS},
+  };
+  // Each launcher starts below normal, so one that leaves its priority alone
+  // is seen to keep it.
+  constexpr DWORD kStartClass = BELOW_NORMAL_PRIORITY_CLASS;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.launcher));
+    LaunchOptions options = Launcher(c.launcher);
+    options.priorityClass = kStartClass;
+    WatchedProcess process;
+    ASSERT_TRUE(process.Start(options));
+    std::optional<WatchedWindow> window = process.WaitForWindow(kTimeoutMs);
+    ASSERT_TRUE(window);
+    DWORD actual = GetPriorityClass(process.process());
+    if (c.expected == REALTIME_PRIORITY_CLASS) {
+      EXPECT_TRUE(actual == REALTIME_PRIORITY_CLASS || actual == HIGH_PRIORITY_CLASS) << std::hex << actual;
+    } else {
+      EXPECT_EQ(actual, c.expected == 0 ? kStartClass : c.expected) << std::hex << actual;
+    }
+    process.Close(*window, CloseAction::kOk);
+    EXPECT_EQ(process.WaitForExit(kTimeoutMs), kNoJavaExitCode);
+  }
+}
+
+// With a service configured, a launcher that may only run as a service says
+// so when started by hand and ends with 0; the service switches are taken
+// by the service commands (not built yet, which they report).
+TEST(Service, ServiceOnlyLauncherStartedByHandShowsNoticeAndEndsWithZero) {
+  Outcome outcome = RunLauncher(Launcher(L"service_only.exe"));
+  ASSERT_EQ(outcome.windows.size(), 1u);
+  EXPECT_EQ(outcome.windows[0].caption, "Information");
+  EXPECT_EQ(outcome.windows[0].text, "El programa s\xC3\xB3lo puede correr como un servicio.");
+  EXPECT_EQ(outcome.exitCode, 0u);
+
+  Outcome install = RunLauncher(Launcher(L"service_only.exe", {L"-install"}));
+  ExpectOnlyError(install,
+                  "Service TamoService: this build of the launcher cannot install, remove or run services yet.");
+  EXPECT_EQ(install.exitCode, 0u);
+
+  // Not exactly one argument, or another letter case: an ordinary argument.
+  Outcome notSwitch = RunLauncher(Launcher(L"service.exe", {L"-INSTALL"}));
+  ExpectOnlyError(notSwitch, kNoJavaText);
+  Outcome twoArguments = RunLauncher(Launcher(L"service.exe", {L"-install", L"x"}));
+  ExpectOnlyError(twoArguments, kNoJavaText);
+}
+
+// The command line is cut by the launcher's own rule: a quoted token loses
+// its quotes, and two spaces make an empty argument between them (where
+// Windows' usual rule would see one argument).
+TEST(Service, SwitchRecognitionFollowsTheLaunchersOwnSplitting) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L" \"-install\"", true},
+      {L"   -install", true},
+      {L" -install  ", false},
+      {L" -install\t", false},
+  };
+  for (const auto& [raw, isSwitch] : cases) {
+    SCOPED_TRACE(ToUtf8(raw));
+    LaunchOptions options = Launcher(L"service.exe");
+    options.rawArguments = raw;
+    Outcome outcome = RunLauncher(options);
+    ExpectOnlyError(outcome, isSwitch ? "Service TamoService: this build of the launcher cannot install, remove or run "
+                                        "services yet."
+                                      : kNoJavaText);
+  }
+}
+
+// A configured splash is not available in this build: it says so, and the
+// start-up goes on without waiting for a window that will not come.
+TEST(Splash, ConfiguredSplashIsReportedAndStartUpGoesOn) {
+  Outcome outcome = RunLauncher(Launcher(L"splash_timed.exe"));
+  ASSERT_EQ(outcome.windows.size(), 2u);
+  EXPECT_EQ(outcome.windows[0].text, "This build of the launcher cannot show a splash screen yet.");
+  EXPECT_EQ(outcome.windows[1].text, kNoJavaText);
+  EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
+}
+
+// Without a service name the switches are ordinary application arguments.
+TEST(Service, SwitchesAreOrdinaryArgumentsWithoutServiceName) {
+  Outcome outcome = RunLauncher(Launcher(L"vantrel.exe", {L"-install"}));
+  ExpectOnlyError(outcome, kNoJavaText);
+  EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
+}
+
+}  // namespace
