@@ -60,6 +60,11 @@ add_custom_command(TARGET vantrel POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:vantrel> -P ${CMAKE_SOURCE_DIR}/cmake/PrintSize.cmake
   VERBATIM)
 
+# The configuration builder (bin/vantrel-build.exe) and, through a host copy
+# of it, vantrel_configure_launcher() for configured launchers.
+add_subdirectory(tools/builder)
+include(VantrelConfigureLauncher)
+
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/CMakeLists.txt)
   add_subdirectory(tests)
 endif()

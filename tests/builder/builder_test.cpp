@@ -1,0 +1,516 @@
+// End-to-end tests of vantrel-build: the real command line against stand-in
+// launchers linked with the launcher's own resource scripts.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/builder/file_io.h"
+#include "tools/builder/pe_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBuilder = VANTREL_BUILDER;
+const fs::path kFixtures = VANTREL_FIXTURES;
+const fs::path kSource = VANTREL_SOURCE_DIR;
+const char* const kArchitectures[] = {"i686", "x86_64"};
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void Spit(const fs::path& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// Little-endian fields of a launcher's bytes, for crafting hostile copies.
+std::uint32_t Get32(const std::string& b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+                                    static_cast<unsigned char>(b[at + 2]) << 16 |
+                                    static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+}
+void Put32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Where the structures of a PE32 launcher lie in its file.
+struct Layout {
+  std::size_t sectionTable;   // first 40-byte section header
+  std::size_t resourceEntry;  // the resource data directory entry (RVA, size)
+  std::size_t root;           // the root resource directory
+  std::size_t firstDataEntry; // the data entry of the first resource, from the root
+};
+
+Layout LayoutOf(const std::string& b) {
+  Layout l;
+  std::size_t fileHeader = Get32(b, 0x3C) + 4;
+  std::size_t optional = fileHeader + 20;
+  l.sectionTable = optional + (Get32(b, fileHeader + 16) & 0xFFFF);
+  l.resourceEntry = optional + 96 + 2 * 8;
+  std::uint32_t rva = Get32(b, l.resourceEntry);
+  for (std::size_t s = l.sectionTable; s < l.sectionTable + 40 * (Get32(b, fileHeader + 2) & 0xFFFF); s += 40) {
+    std::uint32_t address = Get32(b, s + 12);
+    if (rva >= address && rva < address + Get32(b, s + 16)) l.root = Get32(b, s + 20) + (rva - address);
+  }
+  // Type, name, language: the first entry of each level.
+  std::size_t table = l.root;
+  for (int level = 0; level < 3; ++level) {
+    std::uint32_t target = Get32(b, table + 16 + 4);
+    if (level < 2) table = l.root + (target & 0x7FFFFFFF);
+    else l.firstDataEntry = target;
+  }
+  return l;
+}
+
+class BuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantrel-builder-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs a shell command line in the test directory.
+  Result Shell(const std::string& command) {
+    std::string line = "cd '" + dir_.string() + "' && " + command + " >'" + (dir_ / ".out").string() + "' 2>'" +
+                       (dir_ / ".err").string() + "'";
+    int status = std::system(line.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(dir_ / ".out");
+    r.err = Slurp(dir_ / ".err");
+    fs::remove(dir_ / ".out");
+    fs::remove(dir_ / ".err");
+    return r;
+  }
+  Result Builder(const std::string& arguments) { return Shell("'" + kBuilder + "' " + arguments); }
+  Result Build(const fs::path& base, const fs::path& toml, const fs::path& output) {
+    return Builder("--launcher '" + base.string() + "' --config '" + toml.string() + "' --output '" + output.string() + "'");
+  }
+  // Prints `launcher` with its files extracted into `directory`, saving the TOML there.
+  fs::path PrintTo(const fs::path& launcher, const fs::path& directory) {
+    fs::create_directories(directory);
+    Result r = Builder("--print '" + launcher.string() + "' --extract '" + directory.string() + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    Spit(directory / "app.toml", r.out);
+    return directory / "app.toml";
+  }
+  static fs::path Base(const char* arch) { return kFixtures / (std::string("base-") + arch + ".exe"); }
+
+  // A configuration that sets something in every part, with two archives.
+  fs::path WriteRichConfiguration() {
+    fs::create_directories(dir_ / "src/lib");
+    Spit(dir_ / "src/lib/app.jar", "PK\x03\x04 first archive");
+    Spit(dir_ / "src/extra.ZIP", std::string("PK\x05\x06\0\0 second", 13));
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456700}};
+    utimensat(AT_FDCWD, (dir_ / "src/lib/app.jar").c_str(), times, 0);
+    fs::copy_file(kSource / "resources/splash.bmp", dir_ / "src/splash.bmp");
+    fs::copy_file(kSource / "resources/vantrel.ico", dir_ / "src/app.ico");
+    Spit(dir_ / "src/app.toml", R"(main-class = "com.example.app.Main"
+class-path = "app.jar;lib"
+jvm-options = "-Xmx512m -Dname=\"a b\""
+priority = "idle"
+stdout-mode = "file"
+stderr-mode = 0
+ini-file = "app.ini"
+icon = "app.ico"
+[archives]
+files = ["lib/app.jar", "extra.ZIP"]
+extraction = "subdirectory"
+delete-on-exit = true
+[splash]
+bitmap = "splash.bmp"
+title = "Starting…"
+seconds = 3
+[service]
+name = "ExampleService"
+description = "Runs the example"
+dependencies = "Tcpip;Dnscache"
+manual-start = true
+[messages]
+class-not-found = "Clase «%s» no encontrada: 100%% seguro\nsegunda línea"
+[version]
+product-name = "Example ✓"
+file-version = "2.5"
+company-name = "Example Ltd."
+[manifest]
+execution-level = "requireAdministrator"
+dpi-awareness = "system"
+)");
+    return dir_ / "src/app.toml";
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(BuilderTest, TamoExampleCarriesTheResourcesOfTheReferenceLauncher) {
+  for (const char* arch : kArchitectures) {
+    SCOPED_TRACE(arch);
+    Result r = Build(Base(arch), kSource / "examples/tamo/tamo.toml", dir_ / "tamo.exe");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    PeImage built(ReadWholeFile(dir_ / "tamo.exe"), "tamo.exe");
+    PeImage reference(ReadWholeFile(kFixtures / (std::string("launcher-") + arch + ".exe")), "reference");
+    EXPECT_EQ(built.Is64(), std::string(arch) == "x86_64");
+    std::vector<Resource> a = built.ReadResources(), b = reference.ReadResources();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].type, b[i].type);
+      EXPECT_EQ(a[i].name, b[i].name);
+      EXPECT_EQ(a[i].language, b[i].language);
+      // Only the version information is the application's own.
+      if (a[i].type.id != kRtVersion) {
+        EXPECT_EQ(a[i].data, b[i].data) << "type " << a[i].type.id << " name " << a[i].name.id;
+      }
+    }
+  }
+}
+
+TEST_F(BuilderTest, PrintThenBuildGivesTheSameBytesForEveryPart) {
+  fs::path toml = WriteRichConfiguration();
+  for (const char* arch : kArchitectures) {
+    SCOPED_TRACE(arch);
+    fs::path first = dir_ / (std::string(arch) + "-1.exe");
+    Result r = Build(Base(arch), toml, first);
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    fs::path printed = PrintTo(first, dir_ / (std::string(arch) + "-print1"));
+    fs::path second = dir_ / (std::string(arch) + "-2.exe");
+    ASSERT_EQ(Build(Base(arch), printed, second).code, 0);
+    EXPECT_EQ(Slurp(first), Slurp(second));
+    EXPECT_EQ(Slurp(PrintTo(second, dir_ / (std::string(arch) + "-print2"))), Slurp(printed));
+
+    // The archives come back with their names, contents and times.
+    EXPECT_EQ(Slurp(printed.parent_path() / "app.jar"), Slurp(dir_ / "src/lib/app.jar"));
+    EXPECT_EQ(Slurp(printed.parent_path() / "extra.ZIP"), Slurp(dir_ / "src/extra.ZIP"));
+    EXPECT_EQ(LastWriteTime(printed.parent_path() / "app.jar"), LastWriteTime(dir_ / "src/lib/app.jar"));
+    EXPECT_EQ(Slurp(printed.parent_path() / "splash.bmp"), Slurp(kSource / "resources/splash.bmp"));
+    EXPECT_EQ(Slurp(printed.parent_path() / "icon.ico"), Slurp(kSource / "resources/vantrel.ico"));
+
+    // Reconfiguring a configured launcher is the same as configuring the base.
+    fs::path third = dir_ / (std::string(arch) + "-3.exe");
+    ASSERT_EQ(Build(first, printed, third).code, 0);
+    EXPECT_EQ(Slurp(first), Slurp(third));
+  }
+  std::string text = Slurp(dir_ / "i686-print1/app.toml");
+  for (const char* line : {"main-class = \"com.example.app.Main\"\n", "priority = \"idle\"\n", "stdout-mode = \"file\"\n",
+                           "stderr-mode = \"unchanged\"\n", "files = [\"app.jar\", \"extra.ZIP\"]\n",
+                           "extraction = \"subdirectory\"\n", "title = \"Starting…\"\n",
+                           "class-not-found = \"Clase «%s» no encontrada: 100%% seguro\\nsegunda línea\"\n",
+                           "jvm-options = \"-Xmx512m -Dname=\\\"a b\\\"\"\n", "file-version = \"2.5\"\n",
+                           "product-name = \"Example ✓\"\n", "file-description = \"Example ✓\"\n",
+                           "execution-level = \"requireAdministrator\"\n", "dpi-awareness = \"system\"\n",
+                           "manual-start = true\n", "interactive = false\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(BuilderTest, OutputIsReproducibleAndDefaultsAreDocumentedValues) {
+  Spit(dir_ / "min.toml", "main-class = \"Main\"\n");
+  ASSERT_EQ(Build(Base("i686"), dir_ / "min.toml", dir_ / "a.exe").code, 0);
+  ASSERT_EQ(Build(Base("i686"), dir_ / "min.toml", dir_ / "b.exe").code, 0);
+  EXPECT_EQ(Slurp(dir_ / "a.exe"), Slurp(dir_ / "b.exe"));
+  Result r = Builder("--print a.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* line : {"priority = \"normal\"\n", "stdout-mode = \"captured\"\n", "jni-version = \"0x00010006\"\n",
+                           "allow-multiple-instances = false\n", "extraction = \"temp\"\n",
+                           "class-not-found = \"Class not found: %s\"\n", "product-name = \"Main\"\n",
+                           "file-version = \"1.0.0.0\"\n", "dpi-awareness = \"per-monitor-v2\"\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
+  // No embedded files: nothing is listed, nothing needs extracting.
+  EXPECT_EQ(r.out.find("# embedded"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(BuilderTest, PrintWithoutExtractSaysWhatTheTomlLeavesOut) {
+  struct Case {
+    fs::path toml;
+    const char* left;
+  };
+  const Case cases[] = {
+      {kSource / "examples/tamo/tamo.toml", "splash bitmap and icon are"},
+      {WriteRichConfiguration(), "archives, splash bitmap and icon are"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toml);
+    ASSERT_EQ(Build(Base("i686"), c.toml, dir_ / "app.exe").code, 0);
+    Result r = Builder("--print app.exe");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, std::string("vantrel-build: app.exe: the embedded ") + c.left +
+                         " not reproduced without --extract DIR\n");
+    EXPECT_EQ(Builder("--print app.exe --extract out").err, "");
+  }
+  // The TOML printed without --extract still builds (the splash of the example is off).
+  ASSERT_EQ(Build(Base("i686"), kSource / "examples/tamo/tamo.toml", dir_ / "app.exe").code, 0);
+  Spit(dir_ / "printed.toml", Builder("--print app.exe").out);
+  Result rebuilt = Build(Base("i686"), dir_ / "printed.toml", dir_ / "again.exe");
+  EXPECT_EQ(rebuilt.code, 0) << rebuilt.err;
+}
+
+TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
+  Spit(dir_ / "notes.txt", "not an archive");
+  Spit(dir_ / "fake.bmp", "GIF89a and more bytes than a header needs, to be sure of it......");
+  Spit(dir_ / "fake.ico", "\0\0\2\0\1\0");
+  // An icon whose image lies far past the end of the file.
+  Spit(dir_ / "far.ico", std::string("\0\0\1\0\1\0\1\1\0\0\1\0\x20\0\x28\0\0\0\xF0\xFF\xFF\x7F", 22));
+  // A bitmap whose header claims 2^31 - 1 by 2^31 pixels.
+  std::string huge = std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\0", 14) +
+                     std::string("\x28\0\0\0\xFF\xFF\xFF\x7F\0\0\0\x80\1\0\x20\0", 16) + std::string(28, '\0');
+  Spit(dir_ / "huge.bmp", huge);
+  struct Case {
+    const char* toml;
+    const char* message;  // after "vantrel-build: "; {} stands for the test directory
+  };
+  const Case cases[] = {
+      {"main-class = \"a.Main\"\ncolour = 1\n", "{}/app.toml:2: colour: unknown key"},
+      {"main-class = \"a.Main\"\n[service]\nnmae = \"x\"\n", "{}/app.toml:3: service.nmae: unknown key"},
+      {"main-class = \"a.Main\"\nservice = 1\n", "{}/app.toml:2: service: must be a table ([service])"},
+      {"main-class = \"a.Main\"\nallow-multiple-instances = \"no\"\n",
+       "{}/app.toml:2: allow-multiple-instances: must be true or false"},
+      {"main-class = \"com.1x.Main\"\n", "{}/app.toml:1: main-class: \"com.1x.Main\" is not a valid Java class name"},
+      {"class-path = \"a.jar\"\n", "{}/app.toml:1: main-class: is required"},
+      {"main-class = \"a.Main\"\n[archives]\nfiles = [\"missing.jar\"]\n",
+       "{}/app.toml:3: archives.files: no such file: {}/missing.jar"},
+      {"main-class = \"a.Main\"\n[archives]\nfiles = [\"notes.txt\"]\n",
+       "{}/app.toml:3: archives.files: notes.txt is not a .jar or .zip file"},
+      {"main-class = \"a.Main\"\n[splash]\nbitmap = \"fake.bmp\"\n",
+       "{}/app.toml:3: splash.bitmap: {}/fake.bmp is not a BMP file"},
+      {"main-class = \"a.Main\"\n[splash]\nseconds = 2\n",
+       "{}/app.toml:2: splash.bitmap: is required when the splash is shown (seconds or wait-for-window)"},
+      {"main-class = \"a.Main\"\nicon = \"fake.ico\"\n", "{}/app.toml:2: icon: {}/fake.ico is not an ICO file"},
+      {"main-class = \"a.Main\"\nicon = \"far.ico\"\n", "{}/app.toml:2: icon: {}/far.ico is a truncated ICO file (image 1)"},
+      {"main-class = \"a.Main\"\n[splash]\nbitmap = \"huge.bmp\"\n",
+       "{}/app.toml:3: splash.bitmap: {}/huge.bmp is a truncated BMP file"},
+      {"main-class = \"a.Main\"\n[messages]\nclass-not-found = \"クラス %s\"\n",
+       "{}/app.toml:3: messages.class-not-found: Windows-1252 cannot represent \"ク\" (U+30AF)"},
+      {"main-class = \"a.Main\"\n[messages]\nclass-not-found = \"%d\"\n",
+       "{}/app.toml:3: messages.class-not-found: may hold only one %s (write %% for a percent sign)"},
+      {"main-class = \"a.Main\"\n[messages]\nalready-running = \"%s runs\"\n",
+       "{}/app.toml:3: messages.already-running: takes no argument: it may not hold % conversions (write %% for a "
+       "percent sign)"},
+      {"main-class = \"a.Main\"\nstdout-mode = \"loud\"\n",
+       "{}/app.toml:2: stdout-mode: must be one of \"unchanged\", \"file\", \"captured\""},
+      {"main-class = \"a.Main\"\njvm-search-order = \"0156\"\n",
+       "{}/app.toml:2: jvm-search-order: must list search steps from \"0\" to \"4\", each at most once"},
+      {"main-class = \"a.Main\"\n[version]\nfile-version = \"1.x\"\n",
+       "{}/app.toml:3: version.file-version: must be one to four numbers from 0 to 65535 separated by dots"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toml);
+    Spit(dir_ / "app.toml", c.toml);
+    Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+    std::string expected = std::string("vantrel-build: ") + c.message + "\n";
+    for (std::size_t at; (at = expected.find("{}")) != std::string::npos;) expected.replace(at, 2, dir_.string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+  }
+  // A syntax error is reported at its line by the TOML parser.
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\nclass-path = \n");
+  Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.rfind("vantrel-build: " + (dir_ / "app.toml").string() + ":2: ", 0), 0u) << r.err;
+  // Only the files the test made are left: no output, no temporary file.
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) count += entry.path().filename() != "" ? 1 : 0;
+  EXPECT_EQ(count, 6u);
+}
+
+TEST_F(BuilderTest, InputThatIsNotOneOfOurLaunchersIsRefused) {
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n");
+  std::string truncated = Slurp(Base("i686")).substr(0, 300);
+  Spit(dir_ / "truncated.exe", truncated);
+  struct Case {
+    fs::path launcher;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir_ / "app.toml", (dir_ / "app.toml").string() + ": not a Windows executable (no MZ header)"},
+      {dir_ / "truncated.exe", (dir_ / "truncated.exe").string() + ": truncated optional header"},
+      {kFixtures / "plain-i686.exe",
+       (kFixtures / "plain-i686.exe").string() + ": not a Vantrel launcher (it lacks the error dialog 101 and the message table 1)"},
+      {dir_ / "none.exe", (dir_ / "none.exe").string() + ": no such file"},
+  };
+  for (const Case& c : cases) {
+    Result r = Build(c.launcher, dir_ / "app.toml", dir_ / "out.exe");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "vantrel-build: " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+    r = Builder("--print '" + c.launcher.string() + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "vantrel-build: " + c.message + "\n");
+  }
+  Result usage = Builder("--launcher x.exe");
+  EXPECT_EQ(usage.code, 2);
+  EXPECT_EQ(usage.err.rfind("vantrel-build: --launcher, --config and --output go together\nusage:", 0), 0u);
+}
+
+// Crafted launchers: every offset and size is checked, nothing overflows or
+// crashes (this tree runs under AddressSanitizer and UBSan), and the problem
+// is named.
+TEST_F(BuilderTest, HostileLaunchersAreRefusedWithTheirProblem) {
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n");
+  const std::string base = Slurp(Base("i686"));
+  const Layout l = LayoutOf(base);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> craft;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"PE header past the end", [](std::string& b) { Put32(b, 0x3C, 0xFFFFFFF0); }, "not a PE image (no PE signature)"},
+      {"truncated section table", [&](std::string& b) { b.resize(l.sectionTable + 60); }, "bad section table"},
+      {"section data past the end", [&](std::string& b) { Put32(b, l.sectionTable + 20, 0x7FFFFF00); },
+       "a section's data lies outside the file"},
+      {"section address wrapping around", [&](std::string& b) { Put32(b, l.sectionTable + 9 * 40 + 12, 0xFFFFF000); },
+       "a section lies beyond 2 GB of address space"},
+      {"sections sharing data", [&](std::string& b) { Put32(b, l.sectionTable + 40 + 20, Get32(b, l.sectionTable + 20)); },
+       "sections share data in the file"},
+      {"resource root past the end", [&](std::string& b) { Put32(b, l.resourceEntry, 0x7FFFFFF0); },
+       "malformed resource directory (root outside the file)"},
+      {"resource directory loop", [&](std::string& b) { Put32(b, l.root + 16 + 4, 0x80000000); },
+       "malformed resource directory (a table or entry is reached twice)"},
+      {"two types sharing one directory", [&](std::string& b) { Put32(b, l.root + 24 + 4, Get32(b, l.root + 16 + 4)); },
+       "malformed resource directory (a table or entry is reached twice)"},
+      {"directory table past the section", [&](std::string& b) { Put32(b, l.root + 16 + 4, 0xFFFFFFF0); },
+       "malformed resource directory (offset outside the section)"},
+      {"resource data past the end", [&](std::string& b) { Put32(b, l.root + l.firstDataEntry, 0x7FFFFFF0); },
+       "malformed resource directory (data outside the file)"},
+      {"resource size past the end", [&](std::string& b) { Put32(b, l.root + l.firstDataEntry + 4, 0xFFFFFFFF); },
+       "malformed resource directory (data outside the file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = base;
+    c.craft(bytes);
+    Spit(dir_ / "hostile.exe", bytes);
+    std::string expected = "vantrel-build: " + (dir_ / "hostile.exe").string() + ": " + c.problem + "\n";
+    Result r = Build(dir_ / "hostile.exe", dir_ / "app.toml", dir_ / "out.exe");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+    r = Builder("--print '" + (dir_ / "hostile.exe").string() + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, expected);
+  }
+}
+
+// An archive name in a crafted launcher must not lead --extract out of its directory.
+TEST_F(BuilderTest, ExtractRefusesArchiveNamesThatAreNotPlainFileNames) {
+  Spit(dir_ / "aaaaaaaa.jar", "PK");
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n[archives]\nfiles = [\"aaaaaaaa.jar\"]\n");
+  ASSERT_EQ(Build(Base("i686"), dir_ / "app.toml", dir_ / "good.exe").code, 0);
+  std::string bytes = Slurp(dir_ / "good.exe");
+  std::size_t at = bytes.find("aaaaaaaa.jar");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 12, "../escape.jar", 12);  // "../escape.ja": same length, one level up
+  Spit(dir_ / "hostile.exe", bytes);
+  fs::create_directories(dir_ / "out");
+  Result r = Builder("--print hostile.exe --extract out");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "vantrel-build: hostile.exe: malformed archive resource 16000 (an archive name is not a plain file name)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "escape.ja"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(BuilderTest, FiftyMegabytesOfArchivesComeBackIntact) {
+  std::string a(30u << 20, '\0'), b(20u << 20, '\0');
+  std::uint32_t x = 12345;
+  for (std::string* s : {&a, &b}) {
+    for (char& c : *s) {
+      x = x * 1664525u + 1013904223u;
+      c = static_cast<char>(x >> 24);
+    }
+  }
+  Spit(dir_ / "big-a.jar", a);
+  Spit(dir_ / "big-b.zip", b);
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n[archives]\nfiles = [\"big-a.jar\", \"big-b.zip\"]\n");
+  Result r = Build(Base("x86_64"), dir_ / "app.toml", dir_ / "big.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_GT(fs::file_size(dir_ / "big.exe"), 50u << 20);
+  fs::path printed = PrintTo(dir_ / "big.exe", dir_ / "out");
+  EXPECT_TRUE(Slurp(dir_ / "out/big-a.jar") == a);
+  EXPECT_TRUE(Slurp(dir_ / "out/big-b.zip") == b);
+  EXPECT_EQ(LastWriteTime(dir_ / "out/big-b.zip"), LastWriteTime(dir_ / "big-b.zip"));
+  Result check = Shell("/usr/bin/python3 -c \"import pefile,sys; pe=pefile.PE('big.exe'); sys.exit(0 if pe.verify_checksum() else 1)\"");
+  EXPECT_EQ(check.code, 0) << check.err;
+}
+
+TEST_F(BuilderTest, IndependentToolsReadWhatWasWritten) {
+  fs::path toml = WriteRichConfiguration();
+  ASSERT_EQ(Build(Base("i686"), toml, dir_ / "app.exe").code, 0);
+  // icoutils: the archive resource and the icon group where Windows looks.
+  Result list = Shell("wrestool -l app.exe");
+  ASSERT_EQ(list.code, 0) << list.err;
+  std::size_t archiveSize = 4 + (8 + 12 + 18) + (10 + 12 + 13);  // count; name, time, size, data
+  EXPECT_NE(list.out.find("--type=10 --name=16000 --language=0 [type=rcdata offset="), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("size=" + std::to_string(archiveSize) + "]"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("--type=14 --name=1 --language=0 [type=group_icon"), std::string::npos);
+  // The icon as wrestool rebuilds it equals the one it rebuilds from the reference launcher.
+  EXPECT_EQ(Shell("wrestool -x -t14 -n1 app.exe -o icon.ico && wrestool -x -t14 -n1 '" +
+                  (kFixtures / "launcher-i686.exe").string() + "' -o reference.ico && cmp icon.ico reference.ico")
+                .code,
+            0);
+
+  // pefile: headers, checksum, section placement and a string from the table.
+  const char* script = R"PY(
+import pefile, sys
+pe = pefile.PE('app.exe')
+assert pe.verify_checksum(), 'checksum'
+last = pe.sections[-1]
+assert last.Name.rstrip(b'\0') == b'.rsrc', last.Name
+rd = pe.OPTIONAL_HEADER.DATA_DIRECTORY[2]
+assert rd.VirtualAddress == last.VirtualAddress and rd.Size == last.Misc_VirtualSize
+assert pe.OPTIONAL_HEADER.SizeOfImage >= last.VirtualAddress + last.Misc_VirtualSize
+strings = {}
+for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    if t.id == 6:
+        for n in t.directory.entries:
+            assert [e.id for e in n.directory.entries] == [0]
+            strings.update(n.directory.strings)
+assert strings[1712] == 'Clase \u00ab%s\u00bb no encontrada: 100%% seguro\nsegunda l\u00ednea', strings[1712]
+assert strings[1280] == 'ExampleService'
+assert 1040 not in strings
+)PY";
+  Spit(dir_ / "check.py", script);
+  Result py = Shell("/usr/bin/python3 check.py");
+  EXPECT_EQ(py.code, 0) << py.err;
+}
+
+TEST_F(BuilderTest, OutputCanBeSignedAndVerifiedAndResigned) {
+  ASSERT_EQ(Build(Base("i686"), kSource / "examples/tamo/tamo.toml", dir_ / "tamo.exe").code, 0);
+  Result r = Shell(
+      "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 -subj /CN=VantrelTest && "
+      "osslsigncode sign -certs cert.pem -key key.pem -in tamo.exe -out signed.exe && "
+      "osslsigncode verify -CAfile cert.pem -in signed.exe");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Succeeded"), std::string::npos);
+  // A signed launcher is accepted as input; its signature is dropped.
+  ASSERT_EQ(Build(dir_ / "signed.exe", kSource / "examples/tamo/tamo.toml", dir_ / "again.exe").code, 0);
+  EXPECT_EQ(Slurp(dir_ / "again.exe"), Slurp(dir_ / "tamo.exe"));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// Unit tests of the builder's formats (text conversion, class names, string
+// table blocks, archives, version information, pictures, the checksum) and of
+// the output file.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "tools/builder/archive_resource.h"
+#include "tools/builder/build_error.h"
+#include "tools/builder/configuration.h"
+#include "tools/builder/cp1252.h"
+#include "tools/builder/file_io.h"
+#include "tools/builder/manifest.h"
+#include "tools/builder/pe_image.h"
+#include "tools/builder/pictures.h"
+#include "tools/builder/string_table.h"
+#include "tools/builder/version_info.h"
+
+TEST(Cp1252, ConvertsBothWaysAndRefusesWhatItCannotHold) {
+  std::string utf8 = "ñáé€ŠŸ ok";
+  auto ansi = Utf8ToCp1252(utf8);
+  ASSERT_TRUE(ansi);
+  EXPECT_EQ(*ansi, "\xF1\xE1\xE9\x80\x8A\x9F ok");
+  EXPECT_EQ(Cp1252ToUtf8(*ansi), utf8);
+  EXPECT_EQ(Cp1252ToUtf16(*ansi), u"ñáé€ŠŸ ok");
+
+  std::string bad;
+  EXPECT_FALSE(Utf8ToCp1252("日本", &bad));
+  EXPECT_EQ(bad, "\"日\" (U+65E5)");
+  EXPECT_FALSE(Utf8ToCp1252("\xC3", &bad));  // cut UTF-8 sequence
+  EXPECT_FALSE(Utf8ToCp1252("\xC0\xAF"));    // overlong form
+  EXPECT_FALSE(Utf8ToCp1252("\xC2\x81"));    // U+0081: a byte Windows-1252 leaves undefined
+}
+
+TEST(JavaClassName, AcceptsIdentifiersSeparatedByDots) {
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"Main", true},     {"com.tamo.ui.TamoLauncher", true}, {"a.b$C", true},   {"_x.y2", true},
+      {"\xE9t\xE9.Main", true},  // Windows-1252 letters
+      {"", false},        {"com..Main", false},  {".Main", false},  {"Main.", false},    {"1abc", false},
+      {"com.class.Main", false},  {"a.b-c", false}, {"a b", false},   {"_", false},       {"a/b/Main", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidJavaClassName(c.name), c.valid) << c.name;
+}
+
+TEST(StringTable, GroupsIdsIntoBlocksOfSixteen) {
+  StringTable table{{1024, "a"}, {1039, "b"}, {1040, "c"}, {1904, "\xE9"}, {1200, ""}};
+  std::vector<Resource> blocks = MakeStringTableResources(table);
+  ASSERT_EQ(blocks.size(), 3u);  // 1200 alone is empty: its block is not written
+  EXPECT_EQ(blocks[0].name.id, 65);   // 1024 / 16 + 1, slots 0 and 15
+  EXPECT_EQ(blocks[1].name.id, 66);   // 1040
+  EXPECT_EQ(blocks[2].name.id, 120);  // 1904
+  // Slot 0 "a", fourteen empty slots, slot 15 "b": 16 counts and 2 characters.
+  const std::vector<std::uint8_t> expected = {1, 0, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 'b', 0};
+  EXPECT_EQ(blocks[0].data, expected);
+  StringTable back = ReadStringTable(blocks, "x.exe");
+  table.erase(1200);
+  EXPECT_EQ(back, table);
+}
+
+TEST(ArchiveResource, RoundTripsAndWritesNoArchivesAsOneZeroByte) {
+  EXPECT_EQ(MakeArchiveResource({}), std::vector<std::uint8_t>{0});
+  EXPECT_TRUE(ReadArchiveResource({0}, "x.exe").empty());
+  std::vector<EmbeddedArchive> archives = {{"a.jar", 0x01D0000012345678ull, {1, 2, 3}}, {"b.zip", 7, {}}};
+  std::vector<std::uint8_t> bytes = MakeArchiveResource(archives);
+  const std::vector<std::uint8_t> expected = {2, 0, 0, 0, 'a', '.', 'j', 'a', 'r', 0, 0x78, 0x56, 0x34, 0x12, 0, 0,
+                                              0xD0, 0x01, 3, 0, 0, 0, 1, 2, 3, 'b', '.', 'z', 'i', 'p', 0, 7, 0, 0,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(bytes, expected);
+  auto back = ReadArchiveResource(bytes, "x.exe");
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].name, "a.jar");
+  EXPECT_EQ(back[0].lastWriteTime, 0x01D0000012345678ull);
+  EXPECT_EQ(back[0].data, archives[0].data);
+  bytes.pop_back();
+  EXPECT_THROW(ReadArchiveResource(bytes, "x.exe"), std::exception);
+}
+
+TEST(VersionInfo, RoundTripsNumbersAndStrings) {
+  VersionInfo info;
+  info.fileVersion = {1, 2, 3, 4};
+  info.productVersion = {5, 6, 0, 0};
+  info.strings = {{"CompanyName", "Tamo S.L."}, {"ProductName", "Tamo ñ"}, {"Comments", ""}};
+  auto back = ReadVersionResource(MakeVersionResource(info));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->fileVersion, info.fileVersion);
+  EXPECT_EQ(back->productVersion, info.productVersion);
+  info.strings.pop_back();  // empty values are not written
+  EXPECT_EQ(back->strings, info.strings);
+
+  EXPECT_EQ(ParseVersionNumber("1.2"), (std::array<std::uint16_t, 4>{1, 2, 0, 0}));
+  for (const char* bad : {"", "1.", "1..2", "1.2.3.4.5", "65536", "v1", "1.2 "}) EXPECT_FALSE(ParseVersionNumber(bad)) << bad;
+}
+
+TEST(Manifest, ReadsBackEverySetting) {
+  for (int level = 0; level < 3; ++level) {
+    for (int dpi = 0; dpi < 4; ++dpi) {
+      ManifestSettings s{static_cast<ExecutionLevel>(level), static_cast<DpiAwareness>(dpi)};
+      auto back = ReadManifest(MakeManifest(s));
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->executionLevel, s.executionLevel);
+      EXPECT_EQ(back->dpiAwareness, s.dpiAwareness);
+    }
+  }
+}
+
+TEST(Pictures, IconFileSplitsIntoImagesAndGroupAndBack) {
+  // Two 1 x 1 bitmap images in one .ico file.
+  std::vector<std::uint8_t> image(48, 0);
+  image[0] = 40;
+  std::vector<std::uint8_t> ico = {0, 0, 1, 0, 2, 0};
+  for (int i = 0; i < 2; ++i) {
+    std::uint8_t entry[16] = {1, 1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 0, 0, 0, 0};
+    entry[12] = static_cast<std::uint8_t>(6 + 32 + 48 * i);
+    ico.insert(ico.end(), entry, entry + 16);
+  }
+  ico.insert(ico.end(), image.begin(), image.end());
+  ico.insert(ico.end(), image.begin(), image.end());
+  std::string problem;
+  std::vector<Resource> resources = IconResourcesFromFile(ico, 1, problem);
+  ASSERT_EQ(problem, "");
+  ASSERT_EQ(resources.size(), 3u);
+  EXPECT_EQ(resources[2].type.id, kRtGroupIcon);
+  EXPECT_EQ(IconFileFromResources(resources, 1), ico);
+
+  ico[2] = 2;  // a cursor file
+  EXPECT_TRUE(IconResourcesFromFile(ico, 1, problem).empty());
+  EXPECT_EQ(problem, "is not an ICO file");
+}
+
+TEST(PeChecksum, IgnoresTheFieldAndHowTheFileIsCut) {
+  std::vector<std::uint8_t> bytes(1001);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  auto sum = [&bytes](std::vector<std::size_t> cuts) {
+    PeChecksum checksum(64);
+    std::size_t at = 0;
+    cuts.push_back(bytes.size());
+    for (std::size_t cut : cuts) {
+      checksum.Add(bytes.data() + at, cut - at);
+      at = cut;
+    }
+    return checksum.Value();
+  };
+  std::uint32_t whole = sum({});
+  // The same bytes cut at odd places (inside the field too), and a different value in the field.
+  bytes[64] = 0xAA;
+  EXPECT_EQ(sum({3, 3, 65, 66, 67, 500, 999}), whole);
+  // Reference: 16-bit words summed with end-around carry, plus the length.
+  bytes[64] = bytes[65] = bytes[66] = bytes[67] = 0;
+  std::uint32_t reference = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    reference += bytes[i] | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0);
+    reference = (reference & 0xFFFF) + (reference >> 16);
+  }
+  EXPECT_EQ(whole, reference + 1001);
+}
+
+TEST(AtomicOutputFile, StreamsFilesPatchesAndLeavesNothingWhenAFileChanged) {
+  char pattern[] = "/tmp/vantrel-output-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::string content = "0123456789";
+  WriteFileAtomically(dir / "source.jar", {{reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}});
+  const std::uint8_t head[] = {'h', 'e', 'a', 'd'};
+
+  // A file that is shorter or longer than when it was measured.
+  for (std::uint64_t measured : {9u, 11u}) {
+    SCOPED_TRACE(measured);
+    {
+      AtomicOutputFile out(dir / "out.exe");
+      out.Write(head, sizeof head);
+      try {
+        out.Append(dir / "source.jar", measured, [](const std::uint8_t*, std::size_t) {});
+        ADD_FAILURE() << "no error";
+      } catch (const BuildError& error) {
+        EXPECT_EQ(std::string(error.what()), (dir / "source.jar").string() + ": changed while it was embedded");
+      }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  }
+
+  std::string seen;
+  AtomicOutputFile out(dir / "out.exe");
+  out.Write(head, sizeof head);
+  out.Append(dir / "source.jar", content.size(),
+             [&seen](const std::uint8_t* data, std::size_t size) { seen.append(reinterpret_cast<const char*>(data), size); });
+  const std::uint8_t patch[] = {'H', 'E'};
+  out.Overwrite(0, patch, sizeof patch);
+  out.Commit();
+  EXPECT_EQ(seen, content);
+  std::vector<std::uint8_t> written = ReadWholeFile(dir / "out.exe");
+  EXPECT_EQ(std::string(written.begin(), written.end()), "HEad" + content);
+  std::filesystem::remove_all(dir);
+}

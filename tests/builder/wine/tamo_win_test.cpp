@@ -1,0 +1,86 @@
+// The real launcher configured by vantrel-build from examples/tamo/tamo.toml
+// against bin/vantrel.exe, whose configuration comes from resources/: the
+// same string table and, when started, the same message and exit code.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/unique_handle.h"
+#include "tools/watch/watch.h"
+
+namespace {
+
+constexpr wchar_t kConfigured[] = L"builder_tamo.exe";
+constexpr wchar_t kReference[] = L"vantrel.exe";
+
+// Every id the launcher reads from its string table.
+constexpr UINT kFirstStringId = 1024;
+constexpr UINT kLastStringId = 1904;
+
+constexpr DWORD kTimeoutMs = 60000;
+constexpr DWORD kNoJavaExitCode = 0xFFFFFFFF;
+constexpr char kNoJavaText[] =
+    "Cannot start the Java application: this build of the launcher cannot load a Java runtime yet.";
+
+UniqueModule LoadAsData(const wchar_t* name) {
+  return UniqueModule(LoadLibraryExW(PathBesideThisProgram(name).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+}
+
+// The entry as the launcher reads it, or "<absent>" (Windows reads an empty
+// entry as absent), which makes a failure message show the side that lacks it.
+std::string LoadText(HMODULE module, UINT id) {
+  char text[4096];
+  int length = LoadStringA(module, id, text, sizeof text);
+  return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : "<absent>";
+}
+
+TEST(ConfiguredTamoLauncher, CarriesTheStringTableOfTheReferenceLauncher) {
+  UniqueModule configured = LoadAsData(kConfigured);
+  ASSERT_TRUE(configured) << "error " << GetLastError();
+  UniqueModule reference = LoadAsData(kReference);
+  ASSERT_TRUE(reference) << "error " << GetLastError();
+  int present = 0;
+  for (UINT id = kFirstStringId; id <= kLastStringId; ++id) {
+    std::string expected = LoadText(reference.get(), id);
+    EXPECT_EQ(LoadText(configured.get(), id), expected) << "string " << id;
+    present += expected != "<absent>" ? 1 : 0;
+  }
+  // Guards against comparing two modules that both read as empty.
+  EXPECT_GT(present, 40);
+}
+
+struct Outcome {
+  DWORD exitCode = 0;
+  std::vector<WatchedWindow> windows;
+};
+
+Outcome RunToEnd(const wchar_t* name) {
+  LaunchOptions options;
+  options.program = PathBesideThisProgram(name);
+  WatchedProcess process;
+  EXPECT_TRUE(process.Start(options)) << "cannot start: error " << GetLastError();
+  Outcome outcome;
+  outcome.exitCode = process.RunToEnd(kTimeoutMs);
+  EXPECT_FALSE(process.timedOut());
+  outcome.windows = process.windows();
+  return outcome;
+}
+
+// Both run one after the other: they share the main class, so the
+// single-instance mutex would turn a second running copy away.
+TEST(ConfiguredTamoLauncher, ShowsTheSameErrorAndExitCodeAsTheReferenceLauncher) {
+  for (const wchar_t* name : {kReference, kConfigured}) {
+    SCOPED_TRACE(ToUtf8(name));
+    Outcome outcome = RunToEnd(name);
+    ASSERT_EQ(outcome.windows.size(), 1u);
+    EXPECT_EQ(outcome.windows[0].className, "#32770");
+    EXPECT_EQ(outcome.windows[0].caption, "Error");
+    EXPECT_EQ(outcome.windows[0].text, kNoJavaText);
+    EXPECT_EQ(outcome.windows[0].details, "");
+    EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,691 @@
+#include "tools/builder/configuration.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include <toml++/toml.h>
+
+#include "launcher/scramble.h"
+#include "tools/builder/binary.h"
+#include "tools/builder/build_error.h"
+#include "tools/builder/cp1252.h"
+#include "tools/builder/file_io.h"
+#include "tools/builder/pictures.h"
+
+namespace {
+
+constexpr std::uint16_t kSplashBitmapId = 8000;
+constexpr std::uint16_t kArchiveResourceId = 16000;
+constexpr std::uint16_t kIconGroupId = 1;
+constexpr std::uint16_t kMainClassId = 1200;
+
+enum class Kind {
+  kText,        // any Windows-1252 text
+  kFileName,    // a plain file name, no directories
+  kFlag,        // boolean, stored "1" or "0"
+  kSeconds,     // non-negative integer
+  kChoice,      // one of a few names, or the stored number itself
+  kMainClass,   // a Java class name, stored scrambled
+  kJniVersion,  // "0x" and hexadecimal digits
+  kSearchOrder, // the runtime search steps 0..4, each at most once
+  kMessage,     // printf format with no argument
+  kMessageArg,  // printf format with at most one %s
+};
+
+struct Choice {
+  const char* name;
+  const char* stored;
+};
+
+const std::vector<Choice> kStreamModes = {{"unchanged", "0"}, {"file", "1"}, {"captured", "2"}};
+const std::vector<Choice> kExtraction = {{"executable-directory", "0"}, {"subdirectory", "1"}, {"temp", "2"}};
+const std::vector<Choice> kPriorities = {{"realtime", "0"},     {"high", "1"}, {"above-normal", "2"}, {"normal", "3"},
+                                         {"below-normal", "4"}, {"idle", "5"}, {"unchanged", "-1"}};
+
+struct Setting {
+  const char* table;  // "" for the top level
+  const char* key;
+  std::uint16_t id;
+  Kind kind;
+  const char* defaultValue;  // stored form
+  const std::vector<Choice>* choices = nullptr;
+};
+
+// Every string-table entry, in the order a printed configuration lists them.
+const std::vector<Setting> kSettings = {
+    {"", "main-class", kMainClassId, Kind::kMainClass, nullptr},
+    {"", "class-path", 1072, Kind::kText, ""},
+    {"", "jvm-path", 1040, Kind::kText, ""},
+    {"", "jvm-options", 1056, Kind::kText, ""},
+    {"", "jvm-search-order", 1120, Kind::kSearchOrder, "01234"},
+    {"", "jni-version", 1024, Kind::kJniVersion, "0x00010006"},
+    {"", "app-options", 1216, Kind::kText, ""},
+    {"", "static-options", 1568, Kind::kText, ""},
+    {"", "working-directory", 1184, Kind::kText, ""},
+    {"", "change-directory-early", 1264, Kind::kFlag, "0"},
+    {"", "restore-start-directory", 1248, Kind::kFlag, "0"},
+    {"", "allow-multiple-instances", 1392, Kind::kFlag, "0"},
+    {"", "ini-file", 1232, Kind::kFileName, ""},
+    {"", "priority", 1520, Kind::kChoice, "3", &kPriorities},
+    {"", "stdout-mode", 1408, Kind::kChoice, "2", &kStreamModes},
+    {"", "stderr-mode", 1424, Kind::kChoice, "2", &kStreamModes},
+    {"", "stdout-file", 1440, Kind::kText, "stdout.log"},
+    {"", "stderr-file", 1456, Kind::kText, "stderr.log"},
+    {"archives", "extraction", 1104, Kind::kChoice, "2", &kExtraction},
+    {"archives", "delete-on-exit", 1088, Kind::kFlag, "0"},
+    {"splash", "title", 1472, Kind::kText, ""},
+    {"splash", "seconds", 1504, Kind::kSeconds, "0"},
+    {"splash", "wait-for-window", 1488, Kind::kFlag, "0"},
+    {"service", "name", 1280, Kind::kText, ""},
+    {"service", "description", 1296, Kind::kText, ""},
+    {"service", "install-switch", 1136, Kind::kText, "-install"},
+    {"service", "uninstall-switch", 1152, Kind::kText, "-uninstall"},
+    {"service", "run-switch", 1168, Kind::kText, "-startlauncherinservicemode"},
+    {"service", "start-arguments", 1312, Kind::kText, ""},
+    {"service", "stop-arguments", 1328, Kind::kText, ""},
+    {"service", "dependencies", 1536, Kind::kText, ""},
+    {"service", "manual-start", 1360, Kind::kFlag, "0"},
+    {"service", "stop-by-system-exit", 1344, Kind::kFlag, "0"},
+    {"service", "interactive", 1376, Kind::kFlag, "0"},
+    {"service", "service-only", 1552, Kind::kFlag, "0"},
+    {"messages", "already-running", 1584, Kind::kMessage, "The application is already running."},
+    {"messages", "file-access", 1600, Kind::kMessageArg, "Cannot access the file or directory %s"},
+    {"messages", "archive-not-written", 1616, Kind::kMessageArg, "Cannot write the embedded archive %s"},
+    {"messages", "java-not-found", 1632, Kind::kMessage,
+     "This application needs Java 6 or later, which was not found on this computer. "
+     "You can download it from https://www.java.com/download/"},
+    {"messages", "cannot-load-jvm", 1648, Kind::kMessageArg, "Cannot load the Java virtual machine: %s"},
+    {"messages", "no-jni-interfaces", 1664, Kind::kMessageArg, "The Java virtual machine %s lacks the JNI interfaces."},
+    {"messages", "cannot-create-vm", 1680, Kind::kMessageArg, "Cannot create the Java virtual machine with %s"},
+    {"messages", "cannot-attach-thread", 1696, Kind::kMessage, "Cannot attach a thread to the Java virtual machine."},
+    {"messages", "class-not-found", 1712, Kind::kMessageArg, "Class not found: %s"},
+    {"messages", "method-not-found", 1728, Kind::kMessageArg, "Method not found: %s"},
+    {"messages", "object-creation-failed", 1744, Kind::kMessageArg, "Cannot create an object of %s"},
+    {"messages", "string-argument-failed", 1760, Kind::kMessageArg, "Cannot pass a string argument: %s"},
+    {"messages", "invoke-failed", 1776, Kind::kMessageArg, "Error while calling %s"},
+    {"messages", "service-installed", 1792, Kind::kMessageArg, "Service installed: %s"},
+    {"messages", "service-uninstalled", 1808, Kind::kMessageArg, "Service removed: %s"},
+    {"messages", "service-already-installed", 1824, Kind::kMessageArg, "Service already installed: %s"},
+    {"messages", "service-started", 1840, Kind::kMessageArg, "Service %s started."},
+    {"messages", "service-stopped", 1856, Kind::kMessageArg, "Service %s stopped."},
+    {"messages", "service-cannot-start", 1872, Kind::kMessageArg, "Service %s cannot start."},
+    {"messages", "service-stop-timeout", 1888, Kind::kMessageArg,
+     "The %s service has timed out during a stop request and will be terminated."},
+    {"messages", "service-only", 1904, Kind::kMessage, "This program can only run as a service."},
+};
+
+struct VersionKey {
+  const char* key;
+  const char* resourceName;
+};
+// The version strings, in the order they are written.
+const std::vector<VersionKey> kVersionKeys = {
+    {"company-name", "CompanyName"},   {"file-description", "FileDescription"},
+    {"file-version", "FileVersion"},   {"internal-name", "InternalName"},
+    {"legal-copyright", "LegalCopyright"}, {"legal-trademarks", "LegalTrademarks"},
+    {"original-filename", "OriginalFilename"}, {"product-name", "ProductName"},
+    {"product-version", "ProductVersion"}, {"comments", "Comments"},
+};
+
+const char* const kTables[] = {"archives", "splash", "service", "messages", "version", "manifest"};
+
+bool IsJavaStart(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$') return true;
+  // Windows-1252 letters.
+  if (c >= 0xC0 && c != 0xD7 && c != 0xF7) return true;
+  return c == 0x83 || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F ||
+         c == 0xAA || c == 0xB5 || c == 0xBA;
+}
+
+bool IsJavaPart(unsigned char c) { return IsJavaStart(c) || (c >= '0' && c <= '9'); }
+
+const std::set<std::string_view> kJavaReserved = {
+    "abstract", "assert",     "boolean",   "break",     "byte",      "case",     "catch",    "char",
+    "class",    "const",      "continue",  "default",   "do",        "double",   "else",     "enum",
+    "extends",  "final",      "finally",   "float",     "for",       "goto",     "if",       "implements",
+    "import",   "instanceof", "int",       "interface", "long",      "native",   "new",      "package",
+    "private",  "protected",  "public",    "return",    "short",     "static",   "strictfp", "super",
+    "switch",   "synchronized", "this",    "throw",     "throws",    "transient", "try",     "void",
+    "volatile", "while",      "true",      "false",     "null",      "_"};
+
+// What a printf format of the launcher's messages may hold: "%%" and, when
+// `arguments` is 1, one "%s". Empty when it is fine.
+std::string FormatProblem(const std::string& text, int arguments) {
+  int found = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == 's' && arguments > 0) {
+      ++i;
+      if (++found > 1) return "has more than one %s";
+      continue;
+    }
+    return arguments > 0 ? "may hold only one %s (write %% for a percent sign)"
+                         : "takes no argument: it may not hold % conversions (write %% for a percent sign)";
+  }
+  return {};
+}
+
+class ConfigurationReader {
+ public:
+  explicit ConfigurationReader(const std::filesystem::path& path) : path_(path), directory_(path.parent_path()) {}
+
+  LauncherConfiguration Read() {
+    std::vector<std::uint8_t> bytes = ReadWholeFile(path_);
+    std::string text(bytes.begin(), bytes.end());
+    toml::table root;
+    try {
+      root = toml::parse(text, PathText(path_));
+    } catch (const toml::parse_error& error) {
+      throw BuildError(PathText(path_) + ":" + std::to_string(error.source().begin.line) + ": " +
+                       std::string(error.description()));
+    }
+    configuration_.inputFiles.push_back(path_);
+    CheckKeys(root);
+
+    for (const Setting& s : kSettings) {
+      const toml::table* table = TableOf(root, s.table);
+      const toml::node* node = table ? table->get(s.key) : nullptr;
+      if (node == nullptr) {
+        if (s.defaultValue == nullptr) Fail(table ? table->source() : root.source(), s, "is required");
+        configuration_.strings[s.id] = s.defaultValue;
+        continue;
+      }
+      configuration_.strings[s.id] = Convert(*node, s);
+    }
+    ReadArchives(root);
+    ReadSplash(root);
+    ReadIcon(root);
+    ReadVersion(root);
+    ReadManifestSettings(root);
+    return std::move(configuration_);
+  }
+
+ private:
+  [[noreturn]] void Fail(const toml::source_region& where, const std::string& key, const std::string& problem) const {
+    throw BuildError(PathText(path_) + ":" + std::to_string(where.begin.line) + ": " + key + ": " + problem);
+  }
+  [[noreturn]] void Fail(const toml::source_region& where, const Setting& s, const std::string& problem) const {
+    Fail(where, FullKey(s.table, s.key), problem);
+  }
+  static std::string FullKey(std::string_view table, std::string_view key) {
+    return table.empty() ? std::string(key) : std::string(table) + "." + std::string(key);
+  }
+
+  static const toml::table* TableOf(const toml::table& root, std::string_view name) {
+    if (name.empty()) return &root;
+    return root.get_as<toml::table>(name);
+  }
+
+  // Unknown keys and tables that are not tables are errors.
+  void CheckKeys(const toml::table& root) {
+    std::set<std::string, std::less<>> known[7];
+    auto slot = [](std::string_view table) -> std::size_t {
+      for (std::size_t i = 0; i < 6; ++i) {
+        if (table == kTables[i]) return i + 1;
+      }
+      return 0;
+    };
+    for (const Setting& s : kSettings) known[slot(s.table)].insert(s.key);
+    known[0].insert("icon");
+    known[slot("archives")].insert("files");
+    known[slot("splash")].insert("bitmap");
+    for (const VersionKey& v : kVersionKeys) known[slot("version")].insert(v.key);
+    known[slot("manifest")].insert({"execution-level", "dpi-awareness"});
+    for (const auto& [key, node] : root) {
+      std::size_t table = slot(key.str());
+      if (table != 0) {
+        if (!node.is_table()) Fail(key.source(), std::string(key.str()), "must be a table ([" + std::string(key.str()) + "])");
+        for (const auto& [inner, value] : *node.as_table()) {
+          if (!known[table].count(inner.str())) {
+            Fail(inner.source(), FullKey(key.str(), inner.str()), "unknown key");
+          }
+        }
+      } else if (!known[0].count(key.str())) {
+        Fail(key.source(), std::string(key.str()), "unknown key");
+      }
+    }
+  }
+
+  std::string Text(const toml::node& node, const std::string& key) const {
+    const auto* value = node.as_string();
+    if (value == nullptr) Fail(node.source(), key, "must be a string");
+    return value->get();
+  }
+
+  std::string AnsiText(const toml::node& node, const std::string& key) const {
+    std::string utf8 = Text(node, key);
+    std::string bad;
+    auto ansi = Utf8ToCp1252(utf8, &bad);
+    if (!ansi) Fail(node.source(), key, "Windows-1252 cannot represent " + bad);
+    if (ansi->find('\0') != std::string::npos) Fail(node.source(), key, "may not hold a NUL character");
+    if (ansi->size() > 65535) Fail(node.source(), key, "is longer than 65535 characters");
+    return *ansi;
+  }
+
+  bool Flag(const toml::node& node, const std::string& key) const {
+    const auto* value = node.as_boolean();
+    if (value == nullptr) Fail(node.source(), key, "must be true or false");
+    return value->get();
+  }
+
+  std::string Convert(const toml::node& node, const Setting& s) const {
+    const std::string key = FullKey(s.table, s.key);
+    switch (s.kind) {
+      case Kind::kText:
+        return AnsiText(node, key);
+      case Kind::kFileName: {
+        std::string text = AnsiText(node, key);
+        if (text.find_first_of("\\/:") != std::string::npos) Fail(node.source(), key, "must be a plain file name");
+        return text;
+      }
+      case Kind::kFlag:
+        return Flag(node, key) ? "1" : "0";
+      case Kind::kSeconds: {
+        const auto* value = node.as_integer();
+        if (value == nullptr) Fail(node.source(), key, "must be an integer");
+        if (value->get() < 0 || value->get() > 2147483) Fail(node.source(), key, "must be from 0 to 2147483");
+        return std::to_string(value->get());
+      }
+      case Kind::kChoice: {
+        if (const auto* number = node.as_integer()) {
+          if (number->get() < INT32_MIN || number->get() > INT32_MAX) Fail(node.source(), key, "is out of range");
+          return std::to_string(number->get());
+        }
+        const auto* value = node.as_string();
+        std::string names;
+        for (const Choice& c : *s.choices) {
+          if (value != nullptr && value->get() == c.name) return c.stored;
+          names += names.empty() ? "" : ", ";
+          names += std::string("\"") + c.name + "\"";
+        }
+        Fail(node.source(), key, "must be one of " + names);
+      }
+      case Kind::kMainClass: {
+        std::string name = AnsiText(node, key);
+        if (!IsValidJavaClassName(name)) Fail(node.source(), key, "\"" + Text(node, key) + "\" is not a valid Java class name");
+        if (name.size() > 255) Fail(node.source(), key, "is longer than 255 characters");
+        return ScrambleText(name);
+      }
+      case Kind::kJniVersion: {
+        std::string text = AnsiText(node, key);
+        bool ok = text.size() > 2 && text.size() <= 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+                  text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+        if (!ok) Fail(node.source(), key, "must be \"0x\" and up to 8 hexadecimal digits, such as \"0x00010006\"");
+        return text;
+      }
+      case Kind::kSearchOrder: {
+        std::string text = AnsiText(node, key);
+        bool ok = !text.empty() && text.find_first_not_of("01234") == std::string::npos;
+        for (std::size_t i = 0; ok && i < text.size(); ++i) ok = text.find(text[i], i + 1) == std::string::npos;
+        if (!ok) Fail(node.source(), key, "must list search steps from \"0\" to \"4\", each at most once");
+        return text;
+      }
+      case Kind::kMessage:
+      case Kind::kMessageArg: {
+        std::string text = AnsiText(node, key);
+        std::string problem = FormatProblem(text, s.kind == Kind::kMessageArg ? 1 : 0);
+        if (!problem.empty()) Fail(node.source(), key, problem);
+        return text;
+      }
+    }
+    return {};
+  }
+
+  std::filesystem::path InputPath(const toml::node& node, const std::string& key) {
+    std::string text = Text(node, key);
+    if (text.empty()) Fail(node.source(), key, "must name a file");
+    std::filesystem::path path = PathFromText(text);
+    if (path.is_relative()) path = directory_ / path;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) Fail(node.source(), key, "no such file: " + PathText(path));
+    configuration_.inputFiles.push_back(path);
+    return path;
+  }
+
+  // The archive resource holds only the headers of the archives; their
+  // contents are streamed from the files when the output is written.
+  void ReadArchives(const toml::table& root) {
+    const toml::table* table = root.get_as<toml::table>("archives");
+    const toml::node* files = table ? table->get("files") : nullptr;
+    Resource& resource = configuration_.archiveResource;
+    resource.data = MakeArchiveResource({});
+    if (files == nullptr) return;
+    const toml::array* list = files->as_array();
+    if (list == nullptr) Fail(files->source(), "archives.files", "must be an array of file names");
+    if (list->empty()) return;
+    std::set<std::string> names;
+    std::uint64_t total = 4;
+    ByteWriter header;
+    header.U32(static_cast<std::uint32_t>(list->size()));
+    for (const toml::node& item : *list) {
+      std::filesystem::path path = InputPath(item, "archives.files");
+      std::string utf8 = PathText(path.filename());
+      std::string lower = utf8;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+      if (lower.size() < 5 || (lower.compare(lower.size() - 4, 4, ".jar") != 0 && lower.compare(lower.size() - 4, 4, ".zip") != 0)) {
+        Fail(item.source(), "archives.files", utf8 + " is not a .jar or .zip file");
+      }
+      auto name = Utf8ToCp1252(utf8);
+      if (!name) Fail(item.source(), "archives.files", "Windows-1252 cannot represent the file name " + utf8);
+      if (!names.insert(lower).second) Fail(item.source(), "archives.files", "two archives are named " + utf8);
+      std::error_code error;
+      std::uint64_t size = std::filesystem::file_size(path, error);
+      if (error) Fail(item.source(), "archives.files", "cannot read " + PathText(path));
+      total += name->size() + 1 + 12 + size;
+      if (size > 0xFFFFFFFFu || total > 0x70000000u) {
+        Fail(item.source(), "archives.files", "the archives are too large for one executable");
+      }
+      std::uint64_t time = LastWriteTime(path);
+      header.Bytes(name->data(), name->size() + 1);
+      header.U64(time);
+      header.U32(static_cast<std::uint32_t>(size));
+      // The first header goes before any file; each later one after the file before it.
+      if (resource.streamed.empty()) {
+        resource.data = std::move(header.bytes());
+      } else {
+        resource.streamed.back().after = std::move(header.bytes());
+      }
+      header = ByteWriter();
+      resource.streamed.push_back(Resource::Streamed{StreamedFile{path, size}, {}});
+    }
+  }
+
+  void ReadSplash(const toml::table& root) {
+    const toml::table* table = root.get_as<toml::table>("splash");
+    const toml::node* bitmap = table ? table->get("bitmap") : nullptr;
+    if (bitmap != nullptr) {
+      std::filesystem::path path = InputPath(*bitmap, "splash.bitmap");
+      std::string problem;
+      configuration_.splashBitmap = BitmapResourceFromFile(ReadWholeFile(path), problem);
+      if (!problem.empty()) Fail(bitmap->source(), "splash.bitmap", PathText(path) + " " + problem);
+    }
+    bool shown = configuration_.strings[1488] != "0" || configuration_.strings[1504] != "0";
+    if (shown && configuration_.splashBitmap.empty()) {
+      Fail(table->source(), "splash.bitmap", "is required when the splash is shown (seconds or wait-for-window)");
+    }
+  }
+
+  void ReadIcon(const toml::table& root) {
+    const toml::node* icon = root.get("icon");
+    if (icon == nullptr) return;
+    std::filesystem::path path = InputPath(*icon, "icon");
+    std::string problem;
+    configuration_.icon = IconResourcesFromFile(ReadWholeFile(path), kIconGroupId, problem);
+    if (!problem.empty()) Fail(icon->source(), "icon", PathText(path) + " " + problem);
+  }
+
+  void ReadVersion(const toml::table& root) {
+    const toml::table* table = root.get_as<toml::table>("version");
+    std::map<std::string, std::string> values;
+    for (const VersionKey& v : kVersionKeys) {
+      const toml::node* node = table ? table->get(v.key) : nullptr;
+      if (node == nullptr) continue;
+      std::string text = Text(*node, std::string("version.") + v.key);
+      if (!Utf8ToUtf16(text) || text.find('\0') != std::string::npos) {
+        Fail(node->source(), std::string("version.") + v.key, "is not valid text");
+      }
+      if (std::string_view(v.key) == "file-version" || std::string_view(v.key) == "product-version") {
+        if (!ParseVersionNumber(text)) {
+          Fail(node->source(), std::string("version.") + v.key, "must be one to four numbers from 0 to 65535 separated by dots");
+        }
+      }
+      values[v.key] = text;
+    }
+    // Defaults: version 1.0.0.0 and the main class's simple name as product.
+    if (!values.count("file-version")) values["file-version"] = "1.0.0.0";
+    if (!values.count("product-version")) values["product-version"] = values["file-version"];
+    if (!values.count("product-name")) {
+      std::string plain = Cp1252ToUtf8(DescrambleText(configuration_.strings[kMainClassId].c_str()));
+      values["product-name"] = plain.substr(plain.rfind('.') + 1);
+    }
+    if (!values.count("file-description")) values["file-description"] = values["product-name"];
+    VersionInfo& info = configuration_.version;
+    info.fileVersion = *ParseVersionNumber(values["file-version"]);
+    info.productVersion = *ParseVersionNumber(values["product-version"]);
+    for (const VersionKey& v : kVersionKeys) info.strings.emplace_back(v.resourceName, values[v.key]);
+  }
+
+  void ReadManifestSettings(const toml::table& root) {
+    const toml::table* table = root.get_as<toml::table>("manifest");
+    if (table == nullptr) return;
+    if (const toml::node* node = table->get("execution-level")) {
+      auto level = ExecutionLevelFromName(Text(*node, "manifest.execution-level"));
+      if (!level) Fail(node->source(), "manifest.execution-level", "must be \"asInvoker\", \"highestAvailable\" or \"requireAdministrator\"");
+      configuration_.manifest.executionLevel = *level;
+    }
+    if (const toml::node* node = table->get("dpi-awareness")) {
+      auto dpi = DpiAwarenessFromName(Text(*node, "manifest.dpi-awareness"));
+      if (!dpi) Fail(node->source(), "manifest.dpi-awareness", "must be \"unaware\", \"system\", \"per-monitor\" or \"per-monitor-v2\"");
+      configuration_.manifest.dpiAwareness = *dpi;
+    }
+  }
+
+  std::filesystem::path path_;
+  std::filesystem::path directory_;
+  LauncherConfiguration configuration_;
+};
+
+bool Owned(const Resource& r) {
+  if (r.type.IsName()) return false;
+  switch (r.type.id) {
+    case kRtString:
+    case kRtIcon:
+    case kRtGroupIcon:
+    case kRtVersion:
+    case kRtManifest:
+      return true;
+    case kRtBitmap:
+      return !r.name.IsName() && r.name.id == kSplashBitmapId;
+    case kRtRcData:
+      return !r.name.IsName() && r.name.id == kArchiveResourceId;
+    default:
+      return false;
+  }
+}
+
+Resource Make(std::uint16_t type, std::uint16_t name, std::vector<std::uint8_t> data) {
+  Resource r;
+  r.type = ResourceKey::Number(type);
+  r.name = ResourceKey::Number(name);
+  r.language = kNeutralLanguage;
+  r.data = std::move(data);
+  return r;
+}
+
+// TOML basic string with the escapes the format requires.
+std::string Quote(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04X", u);
+          out += escape;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+bool IsValidJavaClassName(const std::string& name) {
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = name.find('.', start);
+    std::string_view part = std::string_view(name).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || !IsJavaStart(static_cast<unsigned char>(part[0])) || kJavaReserved.count(part)) return false;
+    for (char c : part) {
+      if (!IsJavaPart(static_cast<unsigned char>(c))) return false;
+    }
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+LauncherConfiguration ReadConfigurationFile(const std::filesystem::path& path) {
+  return ConfigurationReader(path).Read();
+}
+
+std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, LauncherConfiguration& configuration,
+                                         const std::string& fileName) {
+  if (FindResource(resources, kRtDialog, 101) == nullptr || FindResource(resources, kRtMessageTable, 1) == nullptr) {
+    throw BuildError(fileName + ": not a Vantrel launcher (it lacks the error dialog 101 and the message table 1)");
+  }
+  resources.erase(std::remove_if(resources.begin(), resources.end(), Owned), resources.end());
+  for (Resource& r : MakeStringTableResources(configuration.strings)) resources.push_back(std::move(r));
+  for (const Resource& r : configuration.icon) resources.push_back(r);
+  if (!configuration.splashBitmap.empty()) resources.push_back(Make(kRtBitmap, kSplashBitmapId, configuration.splashBitmap));
+  Resource archives = std::move(configuration.archiveResource);
+  if (archives.data.empty()) archives.data = MakeArchiveResource(configuration.archives);
+  archives.type = ResourceKey::Number(kRtRcData);
+  archives.name = ResourceKey::Number(kArchiveResourceId);
+  archives.language = kNeutralLanguage;
+  resources.push_back(std::move(archives));
+  resources.push_back(Make(kRtVersion, 1, MakeVersionResource(configuration.version)));
+  std::string manifest = MakeManifest(configuration.manifest);
+  resources.push_back(Make(kRtManifest, 1, std::vector<std::uint8_t>(manifest.begin(), manifest.end())));
+  SortResources(resources);
+  return resources;
+}
+
+LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& resources, const std::string& fileName) {
+  if (FindResource(resources, kRtDialog, 101) == nullptr || FindResource(resources, kRtMessageTable, 1) == nullptr) {
+    throw BuildError(fileName + ": not a Vantrel launcher (it lacks the error dialog 101 and the message table 1)");
+  }
+  LauncherConfiguration configuration;
+  configuration.strings = ReadStringTable(resources, fileName);
+  if (const Resource* archives = FindResource(resources, kRtRcData, kArchiveResourceId)) {
+    configuration.archives = ReadArchiveResource(archives->data, fileName);
+    configuration.archiveResource.data = archives->data;
+  }
+  if (const Resource* bitmap = FindResource(resources, kRtBitmap, kSplashBitmapId)) configuration.splashBitmap = bitmap->data;
+  for (const Resource& r : resources) {
+    if (!r.type.IsName() && (r.type.id == kRtIcon || r.type.id == kRtGroupIcon)) configuration.icon.push_back(r);
+  }
+  if (!configuration.icon.empty() && IconFileFromResources(configuration.icon, kIconGroupId).empty()) {
+    throw BuildError(fileName + ": malformed icon resources (group 1 is missing or lists missing images)");
+  }
+  if (const Resource* version = FindResource(resources, kRtVersion, 1)) {
+    if (auto info = ReadVersionResource(version->data)) configuration.version = *info;
+  }
+  if (const Resource* manifest = FindResource(resources, kRtManifest, 1)) {
+    std::string text(manifest->data.begin(), manifest->data.end());
+    if (auto settings = ReadManifest(text)) configuration.manifest = *settings;
+  }
+  return configuration;
+}
+
+std::string PrintConfiguration(const LauncherConfiguration& c, const std::optional<std::filesystem::path>& extract) {
+  std::string out;
+  auto stored = [&c](std::uint16_t id) -> std::string {
+    auto it = c.strings.find(id);
+    return it == c.strings.end() ? std::string() : it->second;
+  };
+  auto value = [&](const Setting& s) -> std::string {
+    std::string text = stored(s.id);
+    switch (s.kind) {
+      case Kind::kFlag:
+        return (text.empty() || text[0] != '0') ? "true" : "false";
+      case Kind::kSeconds:
+        return std::to_string(std::max(0, std::atoi(text.c_str())));
+      case Kind::kChoice:
+        for (const Choice& choice : *s.choices) {
+          if (text == choice.stored) return Quote(choice.name);
+        }
+        return std::to_string(std::atoi(text.c_str()));
+      case Kind::kMainClass:
+        return Quote(Cp1252ToUtf8(DescrambleText(text.c_str())));
+      default:
+        return Quote(Cp1252ToUtf8(text));
+    }
+  };
+  std::string currentTable;
+  auto section = [&](const std::string& table) {
+    if (table == currentTable) return;
+    currentTable = table;
+    out += "\n[" + table + "]\n";
+  };
+  out += "# Vantrel launcher configuration\n";
+  bool hasFiles = !c.archives.empty() || !c.splashBitmap.empty() || !c.icon.empty();
+  if (hasFiles && !extract) out += "# Embedded files are listed in comments; --extract DIR writes them out.\n";
+  for (const Setting& s : kSettings) {
+    if (*s.table == '\0') out += std::string(s.key) + " = " + value(s) + "\n";
+  }
+  if (!c.icon.empty()) {
+    if (extract) {
+      std::vector<std::uint8_t> file = IconFileFromResources(c.icon, kIconGroupId);
+      WriteFileAtomically(*extract / "icon.ico", {{file.data(), file.size()}});
+      out += "icon = \"icon.ico\"\n";
+    } else {
+      out += "# icon: embedded\n";
+    }
+  }
+  for (const char* table : kTables) {
+    if (std::string_view(table) == "version" || std::string_view(table) == "manifest") continue;
+    section(table);
+    if (std::string_view(table) == "archives") {
+      if (extract) {
+        out += "files = [";
+        for (std::size_t i = 0; i < c.archives.size(); ++i) {
+          const EmbeddedArchive& a = c.archives[i];
+          std::filesystem::path path = *extract / PathFromText(Cp1252ToUtf8(a.name));
+          WriteFileAtomically(path, {{a.data.data(), a.data.size()}});
+          SetLastWriteTime(path, a.lastWriteTime);
+          out += (i == 0 ? "" : ", ") + Quote(Cp1252ToUtf8(a.name));
+        }
+        out += "]\n";
+      } else {
+        for (const EmbeddedArchive& a : c.archives) {
+          out += "# embedded archive: " + Cp1252ToUtf8(a.name) + " (" + std::to_string(a.data.size()) + " bytes)\n";
+        }
+      }
+    }
+    if (std::string_view(table) == "splash" && !c.splashBitmap.empty()) {
+      if (extract) {
+        std::vector<std::uint8_t> file = BitmapFileFromResource(c.splashBitmap);
+        WriteFileAtomically(*extract / "splash.bmp", {{file.data(), file.size()}});
+        out += "bitmap = \"splash.bmp\"\n";
+      } else {
+        out += "# bitmap: embedded (" + std::to_string(c.splashBitmap.size()) + " bytes)\n";
+      }
+    }
+    for (const Setting& s : kSettings) {
+      if (std::string_view(s.table) == table) out += std::string(s.key) + " = " + value(s) + "\n";
+    }
+  }
+  section("version");
+  for (const VersionKey& v : kVersionKeys) {
+    std::string text;
+    for (const auto& [name, content] : c.version.strings) {
+      if (name == v.resourceName) text = content;
+    }
+    if (std::string_view(v.key) == "file-version" && !ParseVersionNumber(text)) text = FormatVersionNumber(c.version.fileVersion);
+    if (std::string_view(v.key) == "product-version" && !ParseVersionNumber(text)) {
+      text = FormatVersionNumber(c.version.productVersion);
+    }
+    out += std::string(v.key) + " = " + Quote(text) + "\n";
+  }
+  section("manifest");
+  out += std::string("execution-level = ") + Quote(ExecutionLevelName(c.manifest.executionLevel)) + "\n";
+  out += std::string("dpi-awareness = ") + Quote(DpiAwarenessName(c.manifest.dpiAwareness)) + "\n";
+  return out;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/builder/archive_resource.h"
+#include "tools/builder/manifest.h"
+#include "tools/builder/resources.h"
+#include "tools/builder/string_table.h"
+#include "tools/builder/version_info.h"
+
+// Everything a configuration puts into a launcher.
+struct LauncherConfiguration {
+  StringTable strings;  // every setting and message, in Windows-1252
+  std::vector<EmbeddedArchive> archives;     // as read from a launcher (for printing)
+  Resource archiveResource;  // resource 16000 as it is written; the archives themselves are streamed
+  std::vector<std::uint8_t> splashBitmap;  // bitmap resource 8000; empty: none
+  std::vector<Resource> icon;              // RT_ICON images and their RT_GROUP_ICON; empty: none
+  VersionInfo version;
+  ManifestSettings manifest;
+  std::vector<std::filesystem::path> inputFiles;  // the files read, for a depfile
+};
+
+// Reads and checks a TOML configuration. Paths in it are relative to its
+// directory. Every problem throws BuildError as "FILE:LINE: KEY: problem".
+LauncherConfiguration ReadConfigurationFile(const std::filesystem::path& path);
+
+// A launcher's resources with the configured ones in place of the ones a
+// configuration owns (string table, icons, bitmap 8000, archives 16000,
+// version information, manifest). Throws BuildError naming `fileName` when
+// the resources are not those of a launcher (no dialog 101 or message table 1).
+// The archive resource is moved out of `configuration`: archives can be large.
+std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, LauncherConfiguration& configuration,
+                                         const std::string& fileName);
+
+// The configuration a launcher carries.
+LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& resources, const std::string& fileName);
+
+// The configuration as TOML. With `extractDirectory`, the embedded archives,
+// the splash bitmap and the icon are written there and the TOML names them
+// relative to that directory; without it they are only listed in comments.
+std::string PrintConfiguration(const LauncherConfiguration& configuration,
+                               const std::optional<std::filesystem::path>& extractDirectory);
+
+// True for a name Java accepts as a class name: identifiers separated by
+// dots, none a reserved word.
+bool IsValidJavaClassName(const std::string& name);

@@ -1,0 +1,157 @@
+// vantrel-build: writes an application's configuration into a prebuilt
+// launcher, or prints the configuration a launcher carries.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/builder/build_error.h"
+#include "tools/builder/cp1252.h"
+#include "tools/builder/configuration.h"
+#include "tools/builder/file_io.h"
+#include "tools/builder/pe_image.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vantrel-build --launcher BASE.exe --config APP.toml --output APP.exe [--depfile FILE]\n"
+    "       vantrel-build --print LAUNCHER.exe [--extract DIR]\n"
+    "\n"
+    "  --launcher BASE.exe  the launcher to configure (i686 or x86-64)\n"
+    "  --config APP.toml    the application's configuration\n"
+    "  --output APP.exe     the configured launcher to write\n"
+    "  --depfile FILE       also write the files the build read, as a make rule\n"
+    "  --print LAUNCHER.exe print the launcher's configuration as TOML\n"
+    "  --extract DIR        with --print: write the embedded archives, splash\n"
+    "                       bitmap and icon into DIR; save the TOML there too, and\n"
+    "                       building from it gives the same launcher again\n";
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "vantrel-build: %s\n%s", problem, kUsage);
+  return 2;
+}
+
+std::string DepfileEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' || c == '#' || c == '\\') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
+void Build(const std::string& launcher, const std::string& config, const std::string& output, const std::string& depfile) {
+  LauncherConfiguration configuration = ReadConfigurationFile(PathFromText(config));
+  PeImage input(ReadWholeFile(PathFromText(launcher)), launcher);
+  ConfiguredImage image(input, ApplyConfiguration(input.ReadResources(), configuration, launcher));
+  image.WriteTo(PathFromText(output));
+  if (!depfile.empty()) {
+    std::string rule = DepfileEscape(output);
+    rule += ": ";
+    rule += DepfileEscape(launcher);
+    for (const auto& path : configuration.inputFiles) {
+      rule += " \\\n  ";
+      rule += DepfileEscape(PathText(path));
+    }
+    rule += "\n";
+    WriteFileAtomically(PathFromText(depfile), {{reinterpret_cast<const std::uint8_t*>(rule.data()), rule.size()}});
+  }
+}
+
+void Print(const std::string& launcher, const std::optional<std::string>& extract) {
+  PeImage input(ReadWholeFile(PathFromText(launcher)), launcher);
+  LauncherConfiguration configuration = ConfigurationFromResources(input.ReadResources(), launcher);
+  std::optional<std::filesystem::path> directory;
+  if (extract) {
+    directory = PathFromText(*extract);
+    std::error_code error;
+    std::filesystem::create_directories(*directory, error);
+    if (error) throw BuildError(*extract + ": cannot create the directory");
+  }
+  std::string text = PrintConfiguration(configuration, directory);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0) throw BuildError("cannot write the configuration to standard output");
+  if (!extract) {
+    // The TOML names embedded files only in comments: building from it would
+    // leave them out, which nothing in its text shows.
+    std::vector<std::string> left;
+    if (!configuration.archives.empty()) left.push_back(configuration.archives.size() == 1 ? "archive" : "archives");
+    if (!configuration.splashBitmap.empty()) left.push_back("splash bitmap");
+    if (!configuration.icon.empty()) left.push_back("icon");
+    if (!left.empty()) {
+      std::string list = left[0];
+      for (std::size_t i = 1; i < left.size(); ++i) list += (i + 1 == left.size() ? " and " : ", ") + left[i];
+      bool plural = left.size() > 1 || left[0] == "archives";
+      std::fprintf(stderr, "vantrel-build: %s: the embedded %s %s not reproduced without --extract DIR\n",
+                   launcher.c_str(), list.c_str(), plural ? "are" : "is");
+    }
+  }
+}
+
+}  // namespace
+
+int RunBuilder(int argc, char** argv) {
+  std::string launcher, config, output, depfile, print;
+  std::optional<std::string> extract;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::string* target = option == "--launcher" ? &launcher
+                          : option == "--config" ? &config
+                          : option == "--output" ? &output
+                          : option == "--depfile" ? &depfile
+                          : option == "--print"   ? &print
+                                                  : nullptr;
+    if (option == "--extract") {
+      if (i + 1 >= argc) return Usage("--extract needs a directory");
+      extract = argv[++i];
+      continue;
+    }
+    if (target == nullptr) return Usage(("unknown option " + option).c_str());
+    if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage((option + " needs a value").c_str());
+    *target = argv[++i];
+  }
+  bool building = !launcher.empty() || !config.empty() || !output.empty();
+  if (building == !print.empty()) return Usage("give either --launcher, --config and --output, or --print");
+  if (building && (launcher.empty() || config.empty() || output.empty())) {
+    return Usage("--launcher, --config and --output go together");
+  }
+  if (!building && !depfile.empty()) return Usage("--depfile goes with building");
+  if (building && extract) return Usage("--extract goes with --print");
+  try {
+    if (building) {
+      Build(launcher, config, output, depfile);
+    } else {
+      Print(print, extract);
+    }
+  } catch (const BuildError& error) {
+    std::fprintf(stderr, "vantrel-build: %s\n", error.what());
+    return 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vantrel-build: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
+
+#ifdef _WIN32
+// Arguments arrive as UTF-16 and are handled as UTF-8, so that any file name works.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < argc; ++i) {
+    texts.push_back(Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(argv[i]))));
+  }
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  return RunBuilder(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return RunBuilder(argc, argv); }
+#endif
