@@ -16,3 +16,12 @@ target_link_libraries(vantrel_unit_tests PRIVATE vantrel_portable GTest::gtest_m
 target_compile_definitions(vantrel_unit_tests PRIVATE
   VANTREL_STORED_MAIN_CLASS="${VANTREL_STORED_MAIN_CLASS}")
 gtest_discover_tests(vantrel_unit_tests)
+
+# The configuration builder and its tests.
+add_subdirectory(tools/builder)
+add_subdirectory(tests/builder)
+
+# The JNI declarations against the installed Java runtime's header, and the
+# JNI scenarios against the installed Java runtime.
+add_subdirectory(tests/runtime)
+add_subdirectory(tests/conformance)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "runtime/jni_types.h"
+
+// What the scenario child needs from its platform.
+
+// JNI_CreateJavaVM of the runtime library at `path` (UTF-8); null when the
+// library or the export is missing (the reason is printed).
+CreateJavaVMFunction LoadCreateJavaVM(const std::string& path);
+
+// Bytes that the Java runtime wrote with its default charset, as UTF-8: the
+// ANSI code page on Windows, the locale's (UTF-8) elsewhere.
+std::string DefaultCharsetToUtf8(const std::string& bytes);
+
+// `name` joined to `directory` with the platform's separator.
+std::string JoinPath(const std::string& directory, const std::string& name);

@@ -1,0 +1,194 @@
+// JNI scenarios run against a Java runtime and compared with what the real
+// runtime does. On Linux they run against Debian's OpenJDK, which fixes the
+// expectations below; on Windows, under Wine, against the test runtime
+// (tests/jvm), which must give the same results.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/conformance/runner_platform.h"
+
+namespace {
+
+// Line ends as on Linux, and without the stack frames ("\tat ...",
+// "\t... n more"), which name the runtime's own classes.
+std::string Normalized(const std::string& text) {
+  std::string result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) stop = text.size();
+    std::string line = text.substr(start, stop - start);
+    start = stop + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("| \tat ", 0) == 0 || line.rfind("| \t... ", 0) == 0) continue;
+    result += line + "\n";
+  }
+  return result;
+}
+
+struct Expected {
+  const char* scenario;
+  const char* out;  // normalised standard output of the scenario child
+  const char* err;  // what the VM printed to standard error
+  long long exitCode;
+};
+
+void PrintTo(const Expected& expected, std::ostream* os) { *os << expected.scenario; }
+
+const Expected kScenarios[] = {
+    // An unknown option is refused; the hooks catch only what the VM says
+    // after they were given, so with the hooks last it goes to stderr.
+    {"unknown_option_before_hooks",
+     "create: -1\n"
+     "vfprintf: \n"
+     "end\n",
+     "Unrecognized option: -Xbogus\n", 0},
+    {"unknown_option_after_hooks",
+     "create: -1\n"
+     "vfprintf: Unrecognized option: -Xbogus\\n\n"
+     "end\n",
+     "", 0},
+    {"unknown_xx_option",
+     "create: -6\n"
+     "vfprintf: Unrecognized VM option 'VantrelBogus'\\n\n"
+     "end\n",
+     "", 0},
+    // The VM aborts inside JNI_CreateJavaVM: its messages, then the abort
+    // hook, which ends the child with 70; creation never returns.
+    {"heap_too_large",
+     "abort hook\n"
+     "vfprintf: Error occurred during initialization of VM\\n"
+     "Initial heap size set to a larger value than the maximum heap size\\n\n",
+     "", 70},
+    // ExceptionDescribe: the VM's prefix through the hook, the trace to the
+    // current System.err; describing clears the exception.
+    {"missing_class",
+     "create: 0\n"
+     "class: null\n"
+     "pending: 1\n"
+     "pending after describe: 0\n"
+     "vfprintf: Exception in thread \"main\" \n"
+     "file java.txt:\n"
+     "| java.lang.NoClassDefFoundError: vantrel/conformance/Missing\n"
+     "| Caused by: java.lang.ClassNotFoundException: vantrel.conformance.Missing\n"
+     "end\n",
+     "", 0},
+    {"missing_method",
+     "create: 0\n"
+     "class: found\n"
+     "method: null\n"
+     "pending: 1\n"
+     "pending after describe: 0\n"
+     "vfprintf: Exception in thread \"main\" \n"
+     "file java.txt:\n"
+     "| java.lang.NoSuchMethodError: static Lvantrel/conformance/NoMain;.main([Ljava/lang/String;)V\n"
+     "end\n",
+     "", 0},
+    // FileOutputStream(name, false) empties the file it opens.
+    {"redirect_streams",
+     "create: 0\n"
+     "pending: 0\n"
+     "file out.txt:\n"
+     "| to out\n"
+     "file err.txt:\n"
+     "| to err\n"
+     "end\n",
+     "", 0},
+    {"properties",
+     "create: 0\n"
+     "previous: null\n"
+     "previous: valor ñ\n"
+     "value: segundo\n"
+     "unset: null\n"
+     "pending: 0\n"
+     "file java.txt:\n"
+     "| vantrel.conformance=segundo\n"
+     "end\n",
+     "", 0},
+    {"accented_arguments",
+     "create: 0\n"
+     "pending: 0\n"
+     "file java.txt:\n"
+     "| arg[0]=café\n"
+     "| arg[1]=Ñandú €\n"
+     "| arg[2]=Zürich\n"
+     "| arg[3]=\n"
+     "end\n",
+     "", 0},
+    {"exception_from_main",
+     "create: 0\n"
+     "pending: 1\n"
+     "pending after describe: 0\n"
+     "pending after clear: 0\n"
+     "vfprintf: Exception in thread \"main\" \n"
+     "file java.txt:\n"
+     "| java.lang.IllegalStateException: boom\n"
+     "end\n",
+     "", 0},
+    // System.exit reaches the exit hook, whose exit ends the process; main
+    // never returns.
+    {"system_exit",
+     "create: 0\n"
+     "exit hook 3\n"
+     "vfprintf: \n",
+     "", 3},
+    {"request_system_exit",
+     "create: 0\n"
+     "attach: 0\n"
+     "exit found: yes\n"
+     "exit hook 7\n"
+     "vfprintf: \n",
+     "", 7},
+    {"attached_thread_name",
+     "create: 0\n"
+     "attach: 0\n"
+     "pending: 0\n"
+     "detach: 0\n"
+     "file java.txt:\n"
+     "| thread=Vantrel stopper thread\n"
+     "end\n",
+     "", 0},
+    // DestroyJavaVM returns only after the non-daemon thread that main
+    // started has ended; the exit hook is not called.
+    {"destroy_waits_for_threads",
+     "create: 0\n"
+     "pending: 0\n"
+     "detach: 0\n"
+     "destroy: 0\n"
+     "waited: yes\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "| main returned\n"
+     "| thread done\n"
+     "end\n",
+     "", 0},
+    {"wait_for_stop",
+     "create: 0\n"
+     "attach: 0\n"
+     "start call pending: 0\n"
+     "stop call pending: 0\n"
+     "stopper detach: 0\n"
+     "file java.txt:\n"
+     "| woken\n"
+     "end\n",
+     "", 0},
+};
+
+class Conformance : public testing::TestWithParam<Expected> {};
+
+TEST_P(Conformance, RuntimeBehavesAsTheRealOne) {
+  const Expected& expected = GetParam();
+  ChildResult result = RunScenario(expected.scenario);
+  EXPECT_EQ(Normalized(result.out), expected.out);
+  EXPECT_EQ(Normalized(result.err), expected.err);
+  EXPECT_EQ(result.exitCode, expected.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Conformance, testing::ValuesIn(kScenarios),
+                         [](const testing::TestParamInfo<Expected>& info) {
+                           return std::string(info.param.scenario);
+                         });
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// What conformance_child printed and how it ended.
+struct ChildResult {
+  long long exitCode = -1;  // the full exit code; on Linux 128 + n after signal n
+  std::string out;          // its standard output
+  std::string err;          // its standard error (where a VM prints without a hook)
+};
+
+// Runs conformance_child for `scenario` against this platform's runtime (the
+// real one on Linux, the test runtime on Windows) in a fresh work directory.
+ChildResult RunScenario(const std::string& scenario);
+
+#ifdef _WIN32
+// Runs conformance_child against the test runtime with `arguments` after the
+// runtime, `classPath` (';'-separated) and the work directory `workName`;
+// the test runtime writes its trace to `tracePath` when it is not empty.
+ChildResult RunChild(const std::string& workName, const std::string& classPath,
+                     const std::string& arguments, const std::string& tracePath);
+
+// The work directory `workName` (created, emptied of files) and the
+// directory of the test programs.
+std::string PrepareWorkDirectory(const std::string& workName);
+std::string TestProgramDirectory();
+#endif

@@ -1,0 +1,487 @@
+// Runs one JNI scenario against a Java runtime and prints what it observes,
+// one fact per line, for conformance_test to compare. The same scenarios run
+// against a real runtime (Linux) and against the test runtime (Windows).
+//
+// usage: conformance_child RUNTIME CLASS_PATH WORK_DIRECTORY SCENARIO
+//        conformance_child RUNTIME CLASS_PATH WORK_DIRECTORY run CLASS [ARG...]
+// The second form runs any class's main as a launcher would (both streams to
+// java.txt, then DetachCurrentThread and DestroyJavaVM).
+//
+// Java's own output goes to files in WORK_DIRECTORY, through System.setOut and
+// System.setErr as a launcher sets them; the VM's own messages reach the
+// "vfprintf" hook, which collects them for the "vfprintf:" lines.
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/jni_types.h"
+#include "tests/conformance/child_platform.h"
+
+namespace {
+
+std::string runtimePath;
+std::string classPath;
+std::string workDirectory;
+
+JavaVM* vm = nullptr;
+JNIEnv* env = nullptr;
+
+std::mutex vmTextLock;
+std::string vmText;  // what the runtime printed through the vfprintf hook
+
+void Say(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// The collected VM text, line feeds shown as \n so that a message's pieces
+// and line ends stay visible; then emptied.
+void SayVmText() {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> hold(vmTextLock);
+    text.swap(vmText);
+  }
+  std::string shown;
+  for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+  Say("vfprintf: %s", shown.c_str());
+}
+
+jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) {
+  char buffer[4096];
+  int n = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+  std::lock_guard<std::mutex> hold(vmTextLock);
+  vmText += buffer;
+  return n;
+}
+
+void JNICALL ExitHook(jint code) {
+  Say("exit hook %d", static_cast<int>(code));
+  SayVmText();
+  std::exit(code);
+}
+
+void JNICALL AbortHook() {
+  Say("abort hook");
+  SayVmText();
+  std::_Exit(70);
+}
+
+enum class Hooks { kLast, kFirst };
+
+// Creates the VM with `options` and the three hooks, which come after the
+// options as a launcher passes them, or before them.
+jint CreateVm(std::vector<std::string> options, Hooks hooks) {
+  CreateJavaVMFunction create = LoadCreateJavaVM(runtimePath);
+  if (create == nullptr) {
+    Say("no JNI_CreateJavaVM");
+    std::exit(2);
+  }
+  std::vector<JavaVMOption> array;
+  auto addHooks = [&] {
+    array.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(VfprintfHook)});
+    array.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(AbortHook)});
+    array.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(ExitHook)});
+  };
+  if (hooks == Hooks::kFirst) addHooks();
+  for (std::string& option : options) array.push_back({option.data(), nullptr});
+  if (hooks == Hooks::kLast) addHooks();
+  JavaVMInitArgs args{JNI_VERSION_1_2, static_cast<jint>(array.size()), array.data(), JNI_FALSE};
+  jint result = create(&vm, reinterpret_cast<void**>(&env), &args);
+  Say("create: %d", static_cast<int>(result));
+  return result;
+}
+
+void CreateWithClassPath() {
+  if (CreateVm({"-Djava.class.path=" + classPath}, Hooks::kLast) != JNI_OK) std::exit(2);
+}
+
+std::u16string Utf16(const std::string& utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i++]);
+    unsigned code = c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra > 0) code = c & (0x3F >> extra);
+    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
+      code = (code << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (code >> 10));
+      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(code);
+    }
+  }
+  return out;
+}
+
+jstring JavaString(JNIEnv* e, const std::string& utf8) {
+  std::u16string units = Utf16(utf8);
+  return e->NewString(units.data(), static_cast<jsize>(units.size()));
+}
+
+std::string Text(JNIEnv* e, jobject string) {
+  if (string == nullptr) return "null";
+  const char* bytes = e->GetStringUTFChars(static_cast<jstring>(string), nullptr);
+  std::string text = bytes;
+  e->ReleaseStringUTFChars(static_cast<jstring>(string), bytes);
+  return text;
+}
+
+void SayPending(JNIEnv* e, const char* what) {
+  Say("%s: %d", what, e->ExceptionCheck() ? 1 : 0);
+}
+
+// Java's output file `name` of the work directory, each line as "| line".
+void SayFile(const std::string& name) {
+  std::string bytes;
+  if (FILE* file = std::fopen(JoinPath(workDirectory, name).c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    std::fclose(file);
+  } else {
+    Say("file %s: missing", name.c_str());
+    return;
+  }
+  std::string text = DefaultCharsetToUtf8(bytes);
+  Say("file %s:", name.c_str());
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) stop = text.size();
+    std::string line = text.substr(start, stop - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Say("| %s", line.c_str());
+    start = stop + 1;
+  }
+}
+
+void Fail(const char* what) {
+  Say("failed: %s", what);
+  if (env->ExceptionCheck()) env->ExceptionDescribe();
+  std::exit(2);
+}
+
+// As a launcher points a system stream at a file: a PrintStream over a
+// FileOutputStream(name, false), passed to System.setOut or System.setErr.
+jobject OpenPrintStream(JNIEnv* e, const std::string& name) {
+  jstring path = JavaString(e, JoinPath(workDirectory, name));
+  jclass fileClass = e->FindClass("java/io/FileOutputStream");
+  if (fileClass == nullptr) Fail("FileOutputStream");
+  jmethodID fileInit = e->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;Z)V");
+  if (fileInit == nullptr) Fail("FileOutputStream(String, boolean)");
+  jobject file = e->NewObject(fileClass, fileInit, path, static_cast<jint>(JNI_FALSE));
+  if (file == nullptr || e->ExceptionCheck()) Fail("new FileOutputStream");
+  jclass printClass = e->FindClass("java/io/PrintStream");
+  if (printClass == nullptr) Fail("PrintStream");
+  jmethodID printInit = e->GetMethodID(printClass, "<init>", "(Ljava/io/OutputStream;)V");
+  if (printInit == nullptr) Fail("PrintStream(OutputStream)");
+  jobject stream = e->NewObject(printClass, printInit, file);
+  if (stream == nullptr || e->ExceptionCheck()) Fail("new PrintStream");
+  return stream;
+}
+
+void SetSystemStream(JNIEnv* e, jobject stream, const char* setter) {
+  jclass system = e->FindClass("java/lang/System");
+  if (system == nullptr) Fail("System");
+  jmethodID method = e->GetStaticMethodID(system, setter, "(Ljava/io/PrintStream;)V");
+  if (method == nullptr) Fail(setter);
+  e->CallStaticVoidMethod(system, method, stream);
+  if (e->ExceptionCheck()) Fail(setter);
+}
+
+// Both streams into one file through one shared PrintStream.
+void RedirectBoth(const std::string& name) {
+  jobject stream = OpenPrintStream(env, name);
+  SetSystemStream(env, stream, "setOut");
+  SetSystemStream(env, stream, "setErr");
+}
+
+jobjectArray StringArray(JNIEnv* e, const std::vector<jstring>& items) {
+  jclass stringClass = e->FindClass("java/lang/String");
+  jobjectArray array = e->NewObjectArray(static_cast<jsize>(items.size()), stringClass, nullptr);
+  if (array == nullptr) Fail("String[]");
+  for (std::size_t i = 0; i < items.size(); ++i)
+    e->SetObjectArrayElement(array, static_cast<jsize>(i), items[i]);
+  return array;
+}
+
+// Looks up and calls the static main of `className`; true when an exception
+// is pending afterwards (it stays pending).
+bool CallMainQuietly(JNIEnv* e, const char* className, const std::vector<jstring>& args) {
+  jclass type = e->FindClass(className);
+  if (type == nullptr) Fail(className);
+  jmethodID main = e->GetStaticMethodID(type, "main", "([Ljava/lang/String;)V");
+  if (main == nullptr) Fail("main");
+  e->CallStaticVoidMethod(type, main, StringArray(e, args));
+  return e->ExceptionCheck();
+}
+
+// The same, printing "pending: 0|1".
+void CallMain(JNIEnv* e, const char* className, const std::vector<jstring>& args) {
+  Say("pending: %d", CallMainQuietly(e, className, args) ? 1 : 0);
+}
+
+JNIEnv* AttachAs(const char* name) {
+  JavaVMAttachArgs attach{JNI_VERSION_1_2, const_cast<char*>(name), nullptr};
+  JNIEnv* attached = nullptr;
+  Say("attach: %d", static_cast<int>(vm->AttachCurrentThread(&attached, &attach)));
+  return attached;
+}
+
+void DescribeAndClear() {
+  env->ExceptionDescribe();
+  SayPending(env, "pending after describe");
+  env->ExceptionClear();
+}
+
+// ---------------------------------------------------------------- scenarios
+
+void UnknownOptionBeforeHooks() {
+  CreateVm({"-Xbogus"}, Hooks::kLast);
+  SayVmText();
+}
+
+void UnknownOptionAfterHooks() {
+  CreateVm({"-Xbogus"}, Hooks::kFirst);
+  SayVmText();
+}
+
+void UnknownXXOption() {
+  CreateVm({"-XX:+VantrelBogus"}, Hooks::kFirst);
+  SayVmText();
+}
+
+void HeapTooLarge() {
+  CreateVm({"-Xms64m", "-Xmx32m"}, Hooks::kLast);
+  Say("create returned");
+}
+
+void MissingClass() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  jclass type = env->FindClass("vantrel/conformance/Missing");
+  Say("class: %s", type ? "found" : "null");
+  SayPending(env, "pending");
+  DescribeAndClear();
+  SayVmText();
+  SayFile("java.txt");
+}
+
+void MissingMethod() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  jclass type = env->FindClass("vantrel/conformance/NoMain");
+  Say("class: %s", type ? "found" : "null");
+  jmethodID main = env->GetStaticMethodID(type, "main", "([Ljava/lang/String;)V");
+  Say("method: %s", main ? "found" : "null");
+  SayPending(env, "pending");
+  DescribeAndClear();
+  SayVmText();
+  SayFile("java.txt");
+}
+
+void RedirectStreams() {
+  CreateWithClassPath();
+  if (FILE* old = std::fopen(JoinPath(workDirectory, "out.txt").c_str(), "wb")) {
+    std::fputs("old content\n", old);
+    std::fclose(old);
+  }
+  SetSystemStream(env, OpenPrintStream(env, "out.txt"), "setOut");
+  SetSystemStream(env, OpenPrintStream(env, "err.txt"), "setErr");
+  CallMain(env, "vantrel/conformance/Printer", {});
+  SayFile("out.txt");
+  SayFile("err.txt");
+}
+
+void Properties() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  jclass system = env->FindClass("java/lang/System");
+  jmethodID set = env->GetStaticMethodID(
+      system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+  jmethodID get = env->GetStaticMethodID(system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+  if (set == nullptr || get == nullptr) Fail("setProperty/getProperty");
+  jstring key = JavaString(env, "vantrel.conformance");
+  Say("previous: %s", Text(env, env->CallStaticObjectMethod(system, set, key, JavaString(env, "valor ñ"))).c_str());
+  Say("previous: %s", Text(env, env->CallStaticObjectMethod(system, set, key, JavaString(env, "segundo"))).c_str());
+  Say("value: %s", Text(env, env->CallStaticObjectMethod(system, get, key)).c_str());
+  Say("unset: %s", Text(env, env->CallStaticObjectMethod(system, get, JavaString(env, "vantrel.unset"))).c_str());
+  CallMain(env, "vantrel/conformance/PropertyPrinter", {});
+  SayFile("java.txt");
+}
+
+void AccentedArguments() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  const jchar cafe[] = u"café";
+  const jchar nandu[] = u"Ñandú €";
+  CallMain(env, "vantrel/conformance/ArgsPrinter",
+           {env->NewString(cafe, 4), env->NewString(nandu, 7), env->NewStringUTF("Zürich"),
+            env->NewString(cafe, 0)});
+  SayFile("java.txt");
+}
+
+void ExceptionFromMain() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  CallMain(env, "vantrel/conformance/Thrower", {});
+  DescribeAndClear();
+  SayPending(env, "pending after clear");
+  SayVmText();
+  SayFile("java.txt");
+}
+
+void SystemExit() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  CallMain(env, "vantrel/conformance/Exiter", {});
+  Say("main returned");
+}
+
+// As a service stop asks the VM to exit: from another thread, attached.
+void RequestSystemExit() {
+  CreateWithClassPath();
+  std::thread stopper([] {
+    JNIEnv* e = AttachAs("Vantrel stopper thread");
+    jclass system = e->FindClass("java/lang/System");
+    jmethodID exitMethod = e->GetStaticMethodID(system, "exit", "(I)V");
+    Say("exit found: %s", exitMethod ? "yes" : "no");
+    e->CallStaticVoidMethod(system, exitMethod, static_cast<jint>(7));
+    Say("exit returned");
+    vm->DetachCurrentThread();
+  });
+  stopper.join();
+  Say("joined");
+}
+
+void AttachedThreadName() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  std::thread other([] {
+    JNIEnv* e = AttachAs("Vantrel stopper thread");
+    CallMain(e, "vantrel/conformance/ThreadName", {});
+    Say("detach: %d", static_cast<int>(vm->DetachCurrentThread()));
+  });
+  other.join();
+  SayFile("java.txt");
+}
+
+void DestroyWaitsForThreads() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  CallMain(env, "vantrel/conformance/Lingerer", {});
+  auto start = std::chrono::steady_clock::now();
+  Say("detach: %d", static_cast<int>(vm->DetachCurrentThread()));
+  Say("destroy: %d", static_cast<int>(vm->DestroyJavaVM()));
+  auto waited = std::chrono::steady_clock::now() - start;
+  // The thread sleeps 1.5 s after main returns; a destroy that did not wait
+  // returns long before 1 s.
+  Say("waited: %s", waited >= std::chrono::milliseconds(1000) ? "yes" : "no");
+  SayVmText();
+  SayFile("java.txt");
+}
+
+// A second call of main, on an attached thread, releases the first.
+void WaitForStop() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  // The stopper's results are printed after both calls have returned, in a
+  // fixed order.
+  bool stopPending = true;
+  jint detached = JNI_ERR;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    JNIEnv* e = AttachAs("Vantrel stopper thread");
+    stopPending = CallMainQuietly(e, "vantrel/conformance/Waiter", {JavaString(e, "stop")});
+    detached = vm->DetachCurrentThread();
+  });
+  bool startPending = CallMainQuietly(env, "vantrel/conformance/Waiter", {JavaString(env, "start")});
+  stopper.join();
+  Say("start call pending: %d", startPending ? 1 : 0);
+  Say("stop call pending: %d", stopPending ? 1 : 0);
+  Say("stopper detach: %d", static_cast<int>(detached));
+  SayFile("java.txt");
+}
+
+struct Scenario {
+  const char* name;
+  void (*run)();
+};
+
+constexpr Scenario kScenarios[] = {
+    {"unknown_option_before_hooks", UnknownOptionBeforeHooks},
+    {"unknown_option_after_hooks", UnknownOptionAfterHooks},
+    {"unknown_xx_option", UnknownXXOption},
+    {"heap_too_large", HeapTooLarge},
+    {"missing_class", MissingClass},
+    {"missing_method", MissingMethod},
+    {"redirect_streams", RedirectStreams},
+    {"properties", Properties},
+    {"accented_arguments", AccentedArguments},
+    {"exception_from_main", ExceptionFromMain},
+    {"system_exit", SystemExit},
+    {"request_system_exit", RequestSystemExit},
+    {"attached_thread_name", AttachedThreadName},
+    {"destroy_waits_for_threads", DestroyWaitsForThreads},
+    {"wait_for_stop", WaitForStop},
+};
+
+}  // namespace
+
+// A launcher's run of `className` (slash form) with `args`.
+void RunClass(const char* className, const std::vector<std::string>& args) {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  std::vector<jstring> strings;
+  for (const std::string& arg : args) strings.push_back(JavaString(env, arg));
+  jclass type = env->FindClass(className);
+  jmethodID main = type ? env->GetStaticMethodID(type, "main", "([Ljava/lang/String;)V") : nullptr;
+  if (main != nullptr) env->CallStaticVoidMethod(type, main, StringArray(env, strings));
+  SayPending(env, "pending");
+  if (env->ExceptionCheck()) DescribeAndClear();
+  Say("detach: %d", static_cast<int>(vm->DetachCurrentThread()));
+  Say("destroy: %d", static_cast<int>(vm->DestroyJavaVM()));
+  SayVmText();
+  SayFile("java.txt");
+}
+
+int main(int argc, char** argv) {
+  if (argc >= 6 && std::strcmp(argv[4], "run") == 0) {
+    runtimePath = argv[1];
+    classPath = argv[2];
+    workDirectory = argv[3];
+    RunClass(argv[5], std::vector<std::string>(argv + 6, argv + argc));
+    Say("end");
+    return 0;
+  }
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: conformance_child RUNTIME CLASS_PATH WORK_DIRECTORY SCENARIO\n");
+    return 2;
+  }
+  runtimePath = argv[1];
+  classPath = argv[2];
+  workDirectory = argv[3];
+  for (const Scenario& scenario : kScenarios) {
+    if (std::strcmp(scenario.name, argv[4]) == 0) {
+      scenario.run();
+      Say("end");
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "unknown scenario %s\n", argv[4]);
+  return 2;
+}
