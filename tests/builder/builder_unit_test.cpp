@@ -115,6 +115,7 @@ TEST(Pictures, IconFileSplitsIntoImagesAndGroupAndBack) {
   std::vector<std::uint8_t> image(48, 0);
   image[0] = 40;
   std::vector<std::uint8_t> ico = {0, 0, 1, 0, 2, 0};
+  ico.reserve(6 + 2 * 16 + 2 * image.size());
   for (int i = 0; i < 2; ++i) {
     std::uint8_t entry[16] = {1, 1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 0, 0, 0, 0};
     entry[12] = static_cast<std::uint8_t>(6 + 32 + 48 * i);
