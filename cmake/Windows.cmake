@@ -65,6 +65,10 @@ add_custom_command(TARGET vantrel POST_BUILD
 add_subdirectory(tools/builder)
 include(VantrelConfigureLauncher)
 
+# The example application's launcher, made by the builder from its TOML file:
+# bin/tamo.exe, what scripts/run.sh starts.
+vantrel_configure_launcher(tamo ${CMAKE_SOURCE_DIR}/examples/tamo/tamo.toml)
+
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/CMakeLists.txt)
   add_subdirectory(tests)
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run.sh [ARGS...]
-# Builds the 32-bit launcher and starts build/i686/bin/vantrel.exe (with ARGS)
-# under Wine in a throwaway prefix, printing the texts of the windows it shows
+# Builds the 32-bit launcher, makes the example application's launcher
+# build/i686/bin/tamo.exe from examples/tamo/tamo.toml with vantrel-build, and
+# starts it (with ARGS) under Wine in a throwaway prefix, printing the texts of the windows it shows
 # and its exit code. On a working $DISPLAY the windows stay for you to close;
 # otherwise they appear on a private Xvfb and are closed with OK once printed.
 set -euo pipefail
@@ -29,9 +30,9 @@ else
 fi
 
 # Wine shows the Unix root as drive Z:.
-launcher=$root/build/i686/bin/vantrel.exe
+launcher=$root/build/i686/bin/tamo.exe
 launcher_windows_path="Z:${launcher//\//\\}"
-echo "== running $launcher"
+echo "== running $launcher (configured from examples/tamo/tamo.toml)"
 # In the background, so that an interrupt runs the clean-up at once.
 tests/harness/wine-run --session "$session" build/i686/bin/vtwatch.exe "${watch_options[@]}" \
   -- "$launcher_windows_path" "$@" &
