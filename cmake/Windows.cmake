@@ -14,9 +14,11 @@ target_compile_options(vantrel_portable PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTION
 
 add_library(vantrel_core STATIC
   launcher/archives_win.cpp
+  launcher/class_path_win.cpp
   launcher/configuration_win.cpp
   launcher/file_tests_win.cpp
   launcher/records_win.cpp
+  launcher/startup_win.cpp
   runtime/runtime_win.cpp
   service/service_win.cpp
   ui/messages_win.cpp

@@ -1,13 +1,17 @@
 #pragma once
 
 // Writes the embedded archives to their directory (or finds them up to date)
-// and adds their paths to launcherConfig.classPath.
+// and adds their paths to launcherConfig.classPath. A damaged resource, or a
+// path longer than the system takes, is reported and refused before anything
+// is written; a file that another process holds open is left as it is.
 void ExtractArchives();
 
 // Starts a detached copy of the launcher that deletes the extracted archives
 // once this process has ended.
 void StartCleanupChild();
 
-// Clean-up mode: waits for the launcher with this process id to end, then
-// deletes the archives it extracted and their directory.
+// Clean-up mode: waits (at most 30 s) for the launcher with this process id
+// to end, then deletes the archives it extracted and their directory. Modes
+// 0 and 1 are resolved against the executable's directory, whatever the
+// current directory was.
 void RemoveExtractedFiles(unsigned long processId);

@@ -2,32 +2,230 @@
 
 #include "launcher/windows_api.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "launcher/archive_resource.h"
+#include "launcher/config_ids.h"
+#include "launcher/configuration.h"
 #include "launcher/records.h"
+#include "launcher/startup.h"
+#include "launcher/unique_handle.h"
 #include "ui/messages.h"
 
 namespace {
 
-constexpr WORD kArchiveResource = 16000;
+constexpr char kCleanupSwitch[] = "-vtremovetemporaryjarfiles";
+constexpr DWORD kCleanupWaitMs = 30000;
+constexpr DWORD kCleanupCreationFlags = DETACHED_PROCESS | CREATE_DEFAULT_ERROR_MODE | CREATE_NO_WINDOW;
 
-// True when the executable carries archives: a resource of more than one byte.
-bool HasEmbeddedArchives() {
-  HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(kArchiveResource), MAKEINTRESOURCEA(10));  // RT_RCDATA
-  return resource != nullptr && SizeofResource(nullptr, resource) > 1;
+// The archive resource's bytes, mapped for the life of the process. False
+// when there are no archives: no resource, at most one byte, or not loadable.
+bool FindArchiveResource(const void** data, DWORD* size) {
+  HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(kArchiveResourceId), MAKEINTRESOURCEA(10));  // RT_RCDATA
+  if (resource == nullptr) return false;
+  *size = SizeofResource(nullptr, resource);
+  if (*size <= 1) return false;
+  HGLOBAL loaded = LoadResource(nullptr, resource);
+  *data = loaded != nullptr ? LockResource(loaded) : nullptr;
+  return *data != nullptr;
 }
+
+// The archives of a resource that passes every check. A damaged one is
+// refused as a whole, before anything is written, and reported when asked.
+bool ReadArchives(const void* data, DWORD size, std::vector<ArchiveEntry>* entries, bool reportDamage) {
+  ArchiveProblem problem;
+  std::string_view badName;
+  if (ParseArchiveResource(data, size, entries, &problem, &badName)) return true;
+  if (reportDamage) {
+    std::string detail = DescribeArchiveProblem(problem);
+    if (!badName.empty()) detail.append(": ").append(badName);
+    ShowError("The application archives embedded in this program are damaged (%s). "
+              "The application starts without them.",
+              detail.c_str());
+  }
+  return false;
+}
+
+// The directory for extractionMode (see ExtractionDirectory). False after
+// reporting when the temporary directory is unknown or too long, or when the
+// stored main class is no plain directory name.
+bool ChooseDirectory(std::int32_t mode, const std::string& storedMainClass, const char* fileAccessMessage,
+                     std::string* directory) {
+  char temporary[MAX_PATH + 1] = {};
+  if (mode != 0 && mode != 1) {
+    DWORD length = GetTempPathA(sizeof temporary, temporary);
+    if (length >= sizeof temporary) {
+      // The buffer was too small and holds nothing usable.
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      length = 0;
+    }
+    if (length == 0) {
+      ShowErrorWithReason(fileAccessMessage, "TEMP_PATH");
+      return false;
+    }
+  }
+  *directory = ExtractionDirectory(mode, temporary, storedMainClass);
+  if (mode != 0 && !IsPlainFileName(storedMainClass)) {
+    SetLastError(ERROR_INVALID_NAME);
+    ShowErrorWithReason(fileAccessMessage, directory->c_str());
+    return false;
+  }
+  return true;
+}
+
+// Every archive's path in the directory. False after reporting the first
+// one that is too long for the system: refused, never cut into another path.
+bool ComposePaths(const std::string& directory, const std::vector<ArchiveEntry>& entries,
+                  const char* fileAccessMessage, std::vector<std::string>* paths) {
+  paths->resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!ComposePath(directory, entries[i].name, &(*paths)[i])) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      ShowErrorWithReason(fileAccessMessage, (*paths)[i].c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when the file at path has the archive's size and last-write time.
+bool IsUpToDate(const char* path, const ArchiveEntry& archive, const FILETIME& time) {
+  UniqueFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD sizeHigh = 0;
+  // A size whose low half is all ones is valid; only the error code tells.
+  SetLastError(NO_ERROR);
+  DWORD sizeLow = GetFileSize(file.get(), &sizeHigh);
+  if (sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    ShowErrorWithReason(internal_error::kArchiveFileSize);
+    return false;
+  }
+  if (sizeHigh != 0 || sizeLow != archive.size) return false;
+  FILETIME fileTime;
+  return GetFileTime(file.get(), nullptr, nullptr, &fileTime) && CompareFileTime(&time, &fileTime) == 0;
+}
+
+// Writes one archive unless it is up to date. True when the file is written,
+// up to date, or held by another process (then left as it is, silently);
+// false after reporting a failure that stops the extraction.
+bool ExtractArchive(const char* path, const ArchiveEntry& archive) {
+  const FILETIME time = {archive.timeLow, archive.timeHigh};
+  if (IsUpToDate(path, archive, time)) return true;
+
+  const char* failureMessage = launcherConfig.msgJvmNotFound.c_str();
+  UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    DWORD error = GetLastError();
+    // A running launcher holds its archives open without sharing.
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+    SetLastError(error);
+    ShowErrorWithReason(failureMessage, path);
+    return false;
+  }
+  DWORD written = 0;
+  if (!WriteFile(file.get(), archive.data, archive.size, &written, nullptr)) {
+    ShowErrorWithReason(failureMessage, path);
+    return false;
+  }
+  if (written != archive.size) {
+    SetLastError(ERROR_HANDLE_DISK_FULL);
+    ShowErrorWithReason(failureMessage, path);
+    return false;
+  }
+  if (!SetFileTime(file.get(), nullptr, nullptr, &time)) {
+    ShowErrorWithReason(failureMessage, path);
+    return false;
+  }
+  return true;
+}
+
 
 }  // namespace
 
-// Extraction is not available in this build yet: a launcher that carries
-// archives says so instead of starting as if it had written them.
 void ExtractArchives() {
-  if (!HasEmbeddedArchives()) return;
-  ShowError("This launcher carries application archives, but this build cannot extract them yet. "
-            "The application starts without them.");
+  const void* data = nullptr;
+  DWORD size = 0;
+  if (!FindArchiveResource(&data, &size)) return;
+  std::vector<ArchiveEntry> archives;
+  if (!ReadArchives(data, size, &archives, true)) return;
+  launcherState.extractedCount = static_cast<std::int32_t>(archives.size());
+
+  const char* fileAccessMessage = launcherConfig.msgFileAccess.c_str();
+  std::string directory;
+  if (!ChooseDirectory(launcherState.extractionMode, launcherConfig.mainClassScrambled, fileAccessMessage,
+                       &directory)) {
+    return;
+  }
+  // All paths are checked before the directory or any file is made.
+  std::vector<std::string> paths;
+  if (!ComposePaths(directory, archives, fileAccessMessage, &paths)) return;
+  if (launcherState.extractionMode != 0) {
+    // Not examined: an existing directory is simply used, and a missing one
+    // makes the first write fail with its own report.
+    CreateDirectoryA(directory.c_str(), nullptr);
+  }
+
+  std::string list;
+  for (std::size_t i = 0; i < archives.size(); ++i) {
+    list += paths[i];
+    list += ';';
+    // On a reported failure classPath stays as configured.
+    if (!ExtractArchive(paths[i].c_str(), archives[i])) return;
+  }
+  AppendArchivePaths(&launcherConfig.classPath, list);
 }
 
-void StartCleanupChild() {}
+void StartCleanupChild() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return;
+  // "path" -vtremovetemporaryjarfiles id; the path arrives in quotes.
+  char processId[16];
+  _ultoa(GetCurrentProcessId(), processId, 10);
+  std::string commandLine = std::string("\"") + path + "\" " + kCleanupSwitch + " " + processId;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child = {};
+  if (CreateProcessA(path, commandLine.data(), nullptr, nullptr, TRUE, kCleanupCreationFlags, nullptr, nullptr,
+                     &startup, &child)) {
+    // Not waited for: the child waits for this process instead.
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+}
 
-void RemoveExtractedFiles(unsigned long) {
-  if (!HasEmbeddedArchives()) return;
-  ShowError("This build cannot remove extracted application archives yet.");
+void RemoveExtractedFiles(unsigned long processId) {
+  {
+    // An id that is not running (ended, or 0 for a non-number) does not open.
+    UniqueHandle launcher(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (launcher) WaitForSingleObject(launcher.get(), kCleanupWaitMs);
+  }
+
+  launcherState.extractionMode = std::atoi(LoadConfigString(nullptr, config_id::kExtractionMode).c_str());
+  const void* data = nullptr;
+  DWORD size = 0;
+  if (!FindArchiveResource(&data, &size)) return;
+  // A damaged resource was refused at start-up: nothing was written.
+  std::vector<ArchiveEntry> archives;
+  if (!ReadArchives(data, size, &archives, false)) return;
+
+  std::string fileAccessMessage = LoadConfigString(nullptr, config_id::kMsgFileAccess);
+  std::int32_t mode = launcherState.extractionMode;
+  // Deleting relative paths anywhere else could remove another program's files.
+  if ((mode == 0 || mode == 1) && !EnterExecutableDirectory(fileAccessMessage.c_str())) return;
+  std::string directory;
+  if (!ChooseDirectory(mode, LoadConfigString(nullptr, config_id::kMainClass), fileAccessMessage.c_str(),
+                       &directory)) {
+    return;
+  }
+  std::string path;
+  for (const ArchiveEntry& archive : archives) {
+    // A path too long for the system was never written.
+    if (ComposePath(directory, archive.name, &path)) DeleteFileA(path.c_str());
+  }
+  // Mode 0 is the executable's own directory, never ours to remove.
+  if (mode != 0) RemoveDirectoryA(directory.c_str());
 }

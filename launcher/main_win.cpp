@@ -7,9 +7,9 @@
 
 #include "launcher/archives.h"
 #include "launcher/command_line.h"
-#include "launcher/config_ids.h"
 #include "launcher/configuration.h"
 #include "launcher/records.h"
+#include "launcher/startup.h"
 #include "runtime/java_vm.h"
 #include "service/service.h"
 #include "ui/messages.h"
@@ -18,48 +18,6 @@
 namespace {
 
 constexpr char kCleanupSwitch[] = "-vtremovetemporaryjarfiles";
-
-// The file-access message is needed before the configuration is loaded.
-void ReportFileAccessFailure(const char* what) {
-  std::string message = LoadConfigString(nullptr, config_id::kMsgFileAccess);
-  ShowErrorWithReason(message.c_str(), what);
-}
-
-bool SaveStartDirectory() {
-  DWORD length = GetCurrentDirectoryA(sizeof launcherConfig.startDirectory, launcherConfig.startDirectory);
-  if (length >= sizeof launcherConfig.startDirectory) {
-    // Too long for the buffer: refused rather than cut into another path.
-    launcherConfig.startDirectory[0] = '\0';
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    length = 0;
-  }
-  if (length == 0) {
-    ReportFileAccessFailure("CURRENT_DIR");
-    return false;
-  }
-  return true;
-}
-
-bool EnterExecutableDirectory() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length >= sizeof path) {
-    // The path was cut to fit: refused rather than used.
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    length = 0;
-  }
-  if (length == 0) {
-    ReportFileAccessFailure("CURRENT_EXE");
-    return false;
-  }
-  char* lastBackslash = std::strrchr(path, '\\');
-  if (lastBackslash != nullptr) *lastBackslash = '\0';
-  if (!SetCurrentDirectoryA(path)) {
-    ReportFileAccessFailure(path);
-    return false;
-  }
-  return true;
-}
 
 void AllowForegroundWindowChanges() {
   HMODULE user32 = LoadLibraryA("USER32.DLL");  // never freed: the function stays in use
@@ -107,7 +65,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (argc > 1) launcherState.firstArgument = argv[1];
 
   if (!SaveStartDirectory()) return 0;
-  EnterExecutableDirectory();  // on failure the launcher goes on in the start directory
+  // On failure the launcher goes on in the start directory.
+  EnterExecutableDirectory(nullptr);
   LoadConfiguration();
 
   if (!launcherConfig.serviceName.empty()) {

@@ -271,6 +271,7 @@ TEST_F(BuilderTest, PrintWithoutExtractSaysWhatTheTomlLeavesOut) {
 
 TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
   Spit(dir_ / "notes.txt", "not an archive");
+  Spit(dir_ / "a;b.jar", "PK");
   Spit(dir_ / "fake.bmp", "GIF89a and more bytes than a header needs, to be sure of it......");
   Spit(dir_ / "fake.ico", "\0\0\2\0\1\0");
   // An icon whose image lies far past the end of the file.
@@ -295,6 +296,9 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
        "{}/app.toml:3: archives.files: no such file: {}/missing.jar"},
       {"main-class = \"a.Main\"\n[archives]\nfiles = [\"notes.txt\"]\n",
        "{}/app.toml:3: archives.files: notes.txt is not a .jar or .zip file"},
+      // A ';' would split the launcher's class path.
+      {"main-class = \"a.Main\"\n[archives]\nfiles = [\"a;b.jar\"]\n",
+       "{}/app.toml:3: archives.files: a;b.jar is not a name the launcher can extract"},
       {"main-class = \"a.Main\"\n[splash]\nbitmap = \"fake.bmp\"\n",
        "{}/app.toml:3: splash.bitmap: {}/fake.bmp is not a BMP file"},
       {"main-class = \"a.Main\"\n[splash]\nseconds = 2\n",
@@ -336,7 +340,7 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
   // Only the files the test made are left: no output, no temporary file.
   std::size_t count = 0;
   for (const auto& entry : fs::directory_iterator(dir_)) count += entry.path().filename() != "" ? 1 : 0;
-  EXPECT_EQ(count, 6u);
+  EXPECT_EQ(count, 7u);
 }
 
 TEST_F(BuilderTest, InputThatIsNotOneOfOurLaunchersIsRefused) {

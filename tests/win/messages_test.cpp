@@ -2,70 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <cstdio>
 #include <string>
 
 #include "launcher/records.h"
+#include "tests/win/captured_streams.h"
 #include "ui/messages.h"
 
 namespace {
-
-// Captures what the C runtime's standard output and error receive.
-class CapturedStreams {
- public:
-  CapturedStreams() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (int fd : {1, 2}) {
-      saved_[fd - 1] = _dup(fd);
-      files_[fd - 1] = TemporaryFile(fd);
-      int capture = _open(files_[fd - 1].c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
-      _dup2(capture, fd);
-      _close(capture);
-    }
-  }
-  ~CapturedStreams() { Restore(); }
-
-  // Ends the capture; returns standard output and standard error.
-  std::pair<std::string, std::string> Take() {
-    Restore();
-    return {Read(files_[0]), Read(files_[1])};
-  }
-
- private:
-  static std::string TemporaryFile(int fd) {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    return std::string(base) + "vantrel-stream-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(fd);
-  }
-  static std::string Read(const std::string& path) {
-    std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-      std::fclose(file);
-    }
-    DeleteFileA(path.c_str());
-    return text;
-  }
-  void Restore() {
-    if (saved_[0] < 0) return;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (int fd : {1, 2}) {
-      _dup2(saved_[fd - 1], fd);
-      _close(saved_[fd - 1]);
-      saved_[fd - 1] = -1;
-    }
-  }
-
-  int saved_[2] = {-1, -1};
-  std::string files_[2];
-};
 
 std::string SystemText(DWORD error) {
   char text[4000] = {};

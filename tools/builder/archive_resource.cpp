@@ -1,5 +1,7 @@
 #include "tools/builder/archive_resource.h"
 
+#include "launcher/archive_resource.h"
+
 #include <cstring>
 #include <set>
 
@@ -30,16 +32,6 @@ std::vector<std::uint8_t> MakeArchiveResource(const std::vector<EmbeddedArchive>
 
 namespace {
 
-// A name the launcher and --extract can use as a file name in one directory:
-// no path, no drive, nothing Windows refuses in a name.
-bool IsPlainFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/\\|?*", c) != nullptr) return false;
-  }
-  return true;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
   return text;
@@ -64,7 +56,7 @@ std::vector<EmbeddedArchive> ReadArchiveResource(const std::vector<std::uint8_t>
     EmbeddedArchive a;
     std::size_t end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data());
     a.name.assign(reinterpret_cast<const char*>(bytes.data() + at), end - at);
-    if (!IsPlainFileName(a.name)) bad("an archive name is not a plain file name");
+    if (!::IsPlainFileName(a.name)) bad("an archive name is not a plain file name");
     if (!names.insert(Lower(a.name)).second) bad("two archives have the same name");
     at = end + 1;
     if (bytes.size() - at < 12) bad();

@@ -1,5 +1,7 @@
 #include "tools/builder/configuration.h"
 
+#include "launcher/archive_resource.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,6 @@
 namespace {
 
 constexpr std::uint16_t kSplashBitmapId = 8000;
-constexpr std::uint16_t kArchiveResourceId = 16000;
 constexpr std::uint16_t kIconGroupId = 1;
 constexpr std::uint16_t kMainClassId = 1200;
 
@@ -376,6 +377,8 @@ class ConfigurationReader {
       }
       auto name = Utf8ToCp1252(utf8);
       if (!name) Fail(item.source(), "archives.files", "Windows-1252 cannot represent the file name " + utf8);
+      // The launcher refuses any other name when it extracts.
+      if (!IsPlainFileName(*name)) Fail(item.source(), "archives.files", utf8 + " is not a name the launcher can extract");
       if (!names.insert(lower).second) Fail(item.source(), "archives.files", "two archives are named " + utf8);
       std::error_code error;
       std::uint64_t size = std::filesystem::file_size(path, error);

@@ -1,0 +1,142 @@
+#include "launcher/archive_resource.h"
+
+#include <cstring>
+
+namespace {
+
+// Smallest entry: a name's zero byte, the time and the size.
+constexpr std::size_t kSmallestEntry = 1 + 8 + 4;
+
+std::uint32_t ReadU32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 open devices in every directory,
+// also with an extension ("nul.jar").
+bool IsDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (EqualsIgnoringCase(stem, device)) return true;
+  }
+  if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
+    std::string_view prefix = stem.substr(0, 3);
+    return EqualsIgnoringCase(prefix, "COM") || EqualsIgnoringCase(prefix, "LPT");
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name.find("..") != std::string_view::npos) return false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|;", c) != nullptr) return false;
+  }
+  if (name.back() == '.' || name.back() == ' ') return false;
+  return !IsDeviceName(name);
+}
+
+bool ParseArchiveResource(const void* bytes, std::size_t size, std::vector<ArchiveEntry>* entries,
+                          ArchiveProblem* problem, std::string_view* badName) {
+  entries->clear();
+  *problem = ArchiveProblem::kNone;
+  *badName = {};
+  auto fail = [&](ArchiveProblem found) {
+    entries->clear();
+    *problem = found;
+    return false;
+  };
+
+  const unsigned char* at = static_cast<const unsigned char*>(bytes);
+  const unsigned char* end = at + size;
+  if (size < 4) return fail(ArchiveProblem::kCountIncomplete);
+  std::int32_t count = static_cast<std::int32_t>(ReadU32(at));
+  at += 4;
+  if (count < 0) return fail(ArchiveProblem::kCountNegative);
+  // A count that cannot fit is refused before anything is reserved for it.
+  if (static_cast<std::size_t>(count) > static_cast<std::size_t>(end - at) / kSmallestEntry) {
+    return fail(ArchiveProblem::kPastEnd);
+  }
+  entries->reserve(static_cast<std::size_t>(count));
+
+  for (std::int32_t i = 0; i < count; ++i) {
+    const void* zero = std::memchr(at, 0, static_cast<std::size_t>(end - at));
+    if (zero == nullptr) return fail(ArchiveProblem::kNameUnterminated);
+    ArchiveEntry entry;
+    entry.name = std::string_view(reinterpret_cast<const char*>(at),
+                                  static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - at));
+    if (entry.name.empty()) return fail(ArchiveProblem::kNameEmpty);
+    if (!IsPlainFileName(entry.name)) {
+      *badName = entry.name;
+      return fail(ArchiveProblem::kNameNotPlain);
+    }
+    at = static_cast<const unsigned char*>(zero) + 1;
+    if (end - at < 12) return fail(ArchiveProblem::kPastEnd);
+    entry.timeLow = ReadU32(at);
+    entry.timeHigh = ReadU32(at + 4);
+    entry.size = ReadU32(at + 8);
+    at += 12;
+    if (static_cast<std::size_t>(end - at) < entry.size) return fail(ArchiveProblem::kPastEnd);
+    entry.data = at;
+    at += entry.size;
+    entries->push_back(entry);
+  }
+  if (at != end) return fail(ArchiveProblem::kTrailingBytes);
+  return true;
+}
+
+const char* DescribeArchiveProblem(ArchiveProblem problem) {
+  switch (problem) {
+    case ArchiveProblem::kNone:
+      return "no problem";
+    case ArchiveProblem::kCountIncomplete:
+      return "the number of archives is incomplete";
+    case ArchiveProblem::kCountNegative:
+      return "the number of archives is negative";
+    case ArchiveProblem::kPastEnd:
+      return "an archive runs past the end of the resource";
+    case ArchiveProblem::kNameUnterminated:
+      return "an archive name is not terminated";
+    case ArchiveProblem::kNameEmpty:
+      return "an archive name is empty";
+    case ArchiveProblem::kNameNotPlain:
+      return "an archive name is not a plain file name";
+    case ArchiveProblem::kTrailingBytes:
+      return "the resource holds more than its archives";
+  }
+  return "unknown problem";
+}
+
+std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDirectory,
+                                std::string_view storedMainClass) {
+  if (mode == 0) return ".";
+  std::string directory(mode == 1 ? std::string_view(".\\") : temporaryDirectory);
+  directory += storedMainClass;
+  return directory;
+}
+
+bool ComposePath(std::string_view directory, std::string_view name, std::string* path) {
+  path->assign(directory);
+  *path += '\\';
+  *path += name;
+  return path->size() <= kMaxPathLength;
+}
+
+void AppendArchivePaths(std::string* classPath, std::string_view paths) {
+  if (paths.empty()) return;
+  if (!classPath->empty() && classPath->back() != ';') *classPath += ';';
+  if (paths.back() == ';') paths.remove_suffix(1);
+  *classPath += paths;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Identifier of the RT_RCDATA resource that carries the embedded archives.
+inline constexpr unsigned kArchiveResourceId = 16000;
+
+// Longest path, in characters without the terminator, that the system's ANSI
+// file functions take (MAX_PATH is 260 with the terminator).
+inline constexpr std::size_t kMaxPathLength = 259;
+
+// One archive of the resource. name and data point into the resource, which
+// stays mapped for the life of the process.
+struct ArchiveEntry {
+  std::string_view name;
+  std::uint32_t timeLow;   // last-write time as a FILETIME, low half
+  std::uint32_t timeHigh;  // and high half
+  std::uint32_t size;
+  const unsigned char* data;
+};
+
+enum class ArchiveProblem {
+  kNone,
+  kCountIncomplete,   // fewer than four bytes for the count
+  kCountNegative,
+  kPastEnd,           // an entry's fields or data run past the resource
+  kNameUnterminated,  // no zero byte before the end of the resource
+  kNameEmpty,
+  kNameNotPlain,      // see IsPlainFileName
+  kTrailingBytes,     // bytes after the last entry: the count is wrong
+};
+
+// Reads the whole resource (count, then per entry a zero-terminated name, an
+// 8-byte time, a 32-bit size and the data, little-endian, unpadded) before
+// anything is written, so a damaged resource is refused as a whole. On
+// failure returns false with the problem, and for kNameNotPlain the name.
+bool ParseArchiveResource(const void* bytes, std::size_t size, std::vector<ArchiveEntry>* entries,
+                          ArchiveProblem* problem, std::string_view* badName);
+
+// A short English phrase for the problem, for the user's message.
+const char* DescribeArchiveProblem(ArchiveProblem problem);
+
+// True when name can only ever name a file inside the directory it is
+// joined to: not empty, no separator, drive or stream colon, no "..", no
+// character Windows refuses in a name, no ';' (which would split the class
+// path into two entries), no trailing dot or space (Windows
+// drops those, so two names could meet in one file), and no device name such
+// as NUL or COM1 (with or without an extension), which opens a device.
+bool IsPlainFileName(std::string_view name);
+
+// The extraction directory for a mode: 0 ".", 1 ".\" and the stored main
+// class, any other value the temporary directory (which ends with a
+// backslash) and the stored main class.
+std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDirectory,
+                                std::string_view storedMainClass);
+
+// directory, a backslash and name. False when the result is longer than the
+// system's path limit; the full text is still stored for the message.
+bool ComposePath(std::string_view directory, std::string_view name, std::string* path);
+
+// classPath followed by the extracted archives' paths (each followed by ';'
+// in paths): a ';' is put between them unless classPath is empty or already
+// ends with one, and the final ';' of paths is dropped. Empty paths leave
+// classPath unchanged.
+void AppendArchivePaths(std::string* classPath, std::string_view paths);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include "launcher/text_buffer.h"
+
+// The class-path option of the Java VM. BuildClassPathOption, ExpandDirectory
+// and ExpandVariables talk to Windows (class_path_win.cpp); the rest is plain
+// text work (class_path.cpp).
+
+// Appends to launcherConfig.jvmOptions one quoted "-Djava.class.path=" option
+// listing every classPath entry, each existing directory followed by every
+// ".jar"/".zip" file below it, then expands every %NAME% reference of the
+// whole option text. classPath is cut in place and is of no use afterwards.
+// False when a directory could not be listed (already reported); jvmOptions
+// is then unchanged.
+bool BuildClassPathOption();
+
+// Appends "directory\name;" to entries for every archive below directory,
+// depth-first in the file system's listing order. A trailing separator of
+// directory is removed in place. False when a listing failed (reported).
+bool ExpandDirectory(TextBuffer* entries, char* directory);
+
+// text with every %NAME% replaced by the environment's value, %JAVA_HOME% by
+// launcherState.registryJavaHome. The result is malloc'ed; release with free.
+char* ExpandVariables(const char* text);
+
+// Portable helpers.
+
+// The value of an environment variable, or null when it is not set.
+using EnvironmentLookup = const char* (*)(const char* name);
+
+// The expansion itself: JAVA_HOME (exact case) stands for javaHome, other
+// names are looked up with lookup and inserted through AppendUnquoted; an
+// unset name gives nothing, '%' never reaches the result, and a final
+// unmatched '%' only disappears. The result is malloc'ed.
+char* ExpandReferences(const char* text, const char* javaHome, EnvironmentLookup lookup);
+
+// Appends value without one leading and one trailing double quote, so a
+// quoted environment value stays inside the option's own quotes. A null
+// value appends nothing.
+void AppendUnquoted(TextBuffer* buffer, const char* value);
+
+// True when the name's last four characters are ".jar" or ".zip", in any case.
+bool IsArchiveFileName(const char* name);
+
+// Removes one trailing '\', or else one trailing '/'.
+void RemoveTrailingSeparator(char* directory);
+
+// The listing pattern of a directory: "*.*" for ".", else "directory\*.*".
+std::string SearchPattern(const char* directory);
+
+// When entries (each followed by ';') is not empty, appends to options a
+// space and the quoted "-Djava.class.path=" option with the entries, without
+// the final ';'.
+void AppendClassPathOption(TextBuffer* options, const TextBuffer& entries);

@@ -1,0 +1,105 @@
+#include "launcher/class_path.h"
+
+#include "launcher/windows_api.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "launcher/archive_resource.h"
+#include "launcher/command_line.h"
+#include "launcher/file_tests.h"
+#include "launcher/records.h"
+#include "launcher/unique_handle.h"
+#include "ui/messages.h"
+
+bool ExpandDirectory(TextBuffer* entries, char* directory) {
+  RemoveTrailingSeparator(directory);
+  std::string pattern = SearchPattern(directory);
+  if (pattern.size() > kMaxPathLength) {
+    // Refused here rather than left to the ANSI conversion, which would
+    // report the same error only on some systems.
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    ShowErrorWithReason(internal_error::kListDirectory);
+    return false;
+  }
+
+  WIN32_FIND_DATAA found;
+  UniqueFind search(FindFirstFileA(pattern.c_str(), &found));
+  if (!search) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return true;  // empty
+    ShowErrorWithReason(internal_error::kListDirectory);
+    return false;
+  }
+  do {
+    bool isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isDirectory && std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0) {
+      std::string child(directory);
+      child += '\\';
+      child += found.cFileName;
+      if (!ExpandDirectory(entries, child.data())) return false;
+    } else if (IsArchiveFileName(found.cFileName)) {
+      AppendText(entries, directory);
+      AppendText(entries, "\\");
+      AppendText(entries, found.cFileName);
+      AppendText(entries, ";");
+    }
+  } while (FindNextFileA(search.get(), &found));
+  if (GetLastError() != ERROR_NO_MORE_FILES) {
+    ShowErrorWithReason(internal_error::kListNextEntry);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The process's own environment: the C runtime's copy behind getenv does not
+// see what SetEnvironmentVariableA changed (the PATH extension among it). The
+// value lives until the next call.
+const char* ProcessEnvironmentValue(const char* name) {
+  static std::string value;
+  DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+  if (size == 0) return nullptr;
+  value.assign(size, '\0');
+  DWORD length = GetEnvironmentVariableA(name, value.data(), size);
+  if (length == 0 || length >= size) return nullptr;
+  value.resize(length);
+  return value.c_str();
+}
+
+}  // namespace
+
+char* ExpandVariables(const char* text) {
+  return ExpandReferences(text, launcherState.registryJavaHome, ProcessEnvironmentValue);
+}
+
+bool BuildClassPathOption() {
+  TextBuffer options{};
+  TextBuffer entries{};
+  AppendText(&options, launcherConfig.jvmOptions.c_str());
+
+  std::string& classPath = launcherConfig.classPath;
+  if (!classPath.empty()) {
+    char* cursor = nullptr;
+    while (char* entry = NextToken(classPath.data(), ";", &cursor)) {
+      // Every entry stays in the list, whether it exists or not.
+      AppendText(&entries, entry);
+      AppendText(&entries, ";");
+      if (GetPathKind(entry) == 1 && !ExpandDirectory(&entries, entry)) {
+        FreeTextBuffer(&options);
+        FreeTextBuffer(&entries);
+        return false;
+      }
+    }
+  }
+
+  AppendClassPathOption(&options, entries);
+  char* expanded = ExpandVariables(options.data != nullptr ? options.data : "");
+  launcherConfig.jvmOptions = expanded;
+  std::free(expanded);
+  FreeTextBuffer(&options);
+  FreeTextBuffer(&entries);
+  return true;
+}

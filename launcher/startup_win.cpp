@@ -1,0 +1,61 @@
+#include "launcher/startup.h"
+
+#include <cstring>
+#include <string>
+
+#include "launcher/config_ids.h"
+#include "launcher/configuration.h"
+#include "launcher/records.h"
+#include "ui/messages.h"
+
+namespace {
+
+// Reports the last error with the file-access message; null loads it from
+// the string table, without changing the error being reported.
+void ReportFileAccessFailure(const char* fileAccessMessage, const char* what) {
+  std::string loaded;
+  if (fileAccessMessage == nullptr) {
+    DWORD error = GetLastError();
+    loaded = LoadConfigString(nullptr, config_id::kMsgFileAccess);
+    fileAccessMessage = loaded.c_str();
+    SetLastError(error);
+  }
+  ShowErrorWithReason(fileAccessMessage, what);
+}
+
+}  // namespace
+
+bool SaveStartDirectory() {
+  DWORD length = GetCurrentDirectoryA(sizeof launcherConfig.startDirectory, launcherConfig.startDirectory);
+  if (length >= sizeof launcherConfig.startDirectory) {
+    // Too long for the buffer: refused rather than cut into another path.
+    launcherConfig.startDirectory[0] = '\0';
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    length = 0;
+  }
+  if (length == 0) {
+    ReportFileAccessFailure(nullptr, "CURRENT_DIR");
+    return false;
+  }
+  return true;
+}
+
+bool EnterExecutableDirectory(const char* fileAccessMessage) {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length >= sizeof path) {
+    // The path was cut to fit: refused rather than used.
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    length = 0;
+  }
+  if (length == 0) {
+    ReportFileAccessFailure(fileAccessMessage, "CURRENT_EXE");
+    return false;
+  }
+  if (char* lastBackslash = std::strrchr(path, '\\')) *lastBackslash = '\0';
+  if (!SetCurrentDirectoryA(path)) {
+    ReportFileAccessFailure(fileAccessMessage, path);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,61 @@
+# Launchers with embedded archives for archives_e2e: configured by the
+# builder from configurations written here, and two copies whose archive
+# resource is damaged afterwards, as no builder writes it.
+
+set(archive_fixtures ${CMAKE_CURRENT_BINARY_DIR}/archive-fixtures)
+# CONFIGURE writes only changed contents, so the launchers are not rebuilt
+# at every configure run.
+file(CONFIGURE OUTPUT ${archive_fixtures}/a.jar CONTENT "first archive\n")
+file(CONFIGURE OUTPUT ${archive_fixtures}/b.zip CONTENT "second archive, a little longer\n")
+file(CONFIGURE OUTPUT ${archive_fixtures}/zz_x.jar CONTENT "must never leave its directory\n")
+# With the temporary directory and the stored main class, a path beyond the
+# system's 260 characters.
+string(REPEAT "n" 230 long_stem)
+file(CONFIGURE OUTPUT ${archive_fixtures}/${long_stem}.jar CONTENT "long name\n")
+
+# archive_launcher(NAME MAIN_CLASS EXTRACTION FILES...): bin/NAME.exe.
+function(archive_launcher name main_class extraction)
+  list(TRANSFORM ARGN PREPEND "\"")
+  list(TRANSFORM ARGN APPEND "\"")
+  list(JOIN ARGN ", " files)
+  file(CONFIGURE OUTPUT ${archive_fixtures}/${name}.toml @ONLY CONTENT
+"main-class = \"${main_class}\"
+class-path = \"Tamo.jar;lib\"
+
+[archives]
+files = [${files}]
+extraction = \"${extraction}\"
+
+[messages]
+file-access = \"Error en acceso a fichero/directorio: %s\"
+")
+  vantrel_configure_launcher(${name} ${archive_fixtures}/${name}.toml)
+endfunction()
+
+archive_launcher(archives_temp vantrel.test.ArchivesTemp temp a.jar b.zip)
+archive_launcher(archives_subdirectory vantrel.test.ArchivesSubdirectory subdirectory a.jar b.zip)
+archive_launcher(archives_here vantrel.test.ArchivesHere executable-directory a.jar b.zip)
+archive_launcher(archives_long_name vantrel.test.ArchivesLongName temp a.jar ${long_stem}.jar)
+archive_launcher(archives_damage_base vantrel.test.ArchivesDamaged temp a.jar zz_x.jar)
+
+set(damage ${CMAKE_CURRENT_SOURCE_DIR}/damage_archive_resource.py)
+set(damage_base ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/archives_damage_base.exe)
+set(damaged_launchers)
+foreach(variant bad_name overlong_size)
+  if(variant STREQUAL "bad_name")
+    # Same length: the entry now climbs out of its directory.
+    set(change --rename zz_x.jar "..\\x.jar")
+  else()
+    set(change --size a.jar 0x7FFFFFF0)
+  endif()
+  set(output ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/archives_${variant}.exe)
+  add_custom_command(OUTPUT ${output}
+    COMMAND /usr/bin/python3 ${damage} ${damage_base} ${output} ${change}
+    DEPENDS archives_damage_base ${damage_base} ${damage}
+    VERBATIM)
+  list(APPEND damaged_launchers ${output})
+endforeach()
+add_custom_target(archives_damaged ALL DEPENDS ${damaged_launchers})
+
+vantrel_add_wine_test(archives_e2e archives_test.cpp LIBS vantrel_watch vantrel_portable)
+add_dependencies(archives_e2e archives_temp archives_subdirectory archives_here archives_long_name archives_damaged)

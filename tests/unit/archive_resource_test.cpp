@@ -1,0 +1,179 @@
+#include "launcher/archive_resource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void AppendU32(Bytes& bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// One entry as the resource stores it; size may differ from data's length to
+// make damaged resources.
+void AppendEntry(Bytes& bytes, const std::string& name, std::uint64_t time, std::uint32_t size,
+                 const std::string& data) {
+  bytes.insert(bytes.end(), name.begin(), name.end());
+  bytes.push_back(0);
+  AppendU32(bytes, static_cast<std::uint32_t>(time));
+  AppendU32(bytes, static_cast<std::uint32_t>(time >> 32));
+  AppendU32(bytes, size);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+}
+
+Bytes Resource(std::int32_t count) {
+  Bytes bytes;
+  AppendU32(bytes, static_cast<std::uint32_t>(count));
+  return bytes;
+}
+
+TEST(ParseArchiveResource, ReadsEveryFieldOfEachEntry) {
+  Bytes bytes = Resource(2);
+  AppendEntry(bytes, "a.jar", 0x01D2C3B4A5968778ull, 3, "abc");
+  AppendEntry(bytes, "b.zip", 7, 0, "");
+  std::vector<ArchiveEntry> entries;
+  ArchiveProblem problem;
+  std::string_view badName;
+  ASSERT_TRUE(ParseArchiveResource(bytes.data(), bytes.size(), &entries, &problem, &badName));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "a.jar");
+  EXPECT_EQ(entries[0].timeLow, 0xA5968778u);
+  EXPECT_EQ(entries[0].timeHigh, 0x01D2C3B4u);
+  EXPECT_EQ(entries[0].size, 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries[0].data), 3), "abc");
+  EXPECT_EQ(entries[1].name, "b.zip");
+  EXPECT_EQ(entries[1].timeLow, 7u);
+  EXPECT_EQ(entries[1].size, 0u);
+  EXPECT_EQ(entries[1].data, bytes.data() + bytes.size());
+
+  Bytes empty = Resource(0);
+  EXPECT_TRUE(ParseArchiveResource(empty.data(), empty.size(), &entries, &problem, &badName));
+  EXPECT_TRUE(entries.empty());
+}
+
+// Every way a resource can describe more or other than its bytes is refused
+// as a whole, and nothing of it is handed out.
+TEST(ParseArchiveResource, RefusesDamagedResources) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    ArchiveProblem problem;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"three bytes", {1, 0, 0}, ArchiveProblem::kCountIncomplete});
+  cases.push_back({"negative count", Resource(-1), ArchiveProblem::kCountNegative});
+  cases.push_back({"huge count", Resource(0x7FFFFFFF), ArchiveProblem::kPastEnd});
+  {
+    Bytes b = Resource(2);
+    AppendEntry(b, "a.jar", 1, 1, "x");
+    cases.push_back({"count past the entries", b, ArchiveProblem::kPastEnd});
+  }
+  {
+    Bytes b = Resource(1);
+    AppendEntry(b, "a.jar", 1, 4, "abc");
+    cases.push_back({"size one past the end", b, ArchiveProblem::kPastEnd});
+  }
+  {
+    Bytes b = Resource(1);
+    AppendEntry(b, "a.jar", 1, 0xFFFFFFFF, "abc");
+    cases.push_back({"overlong size", b, ArchiveProblem::kPastEnd});
+  }
+  {
+    Bytes b = Resource(1);
+    AppendEntry(b, "a.jar", 1, 0, "");
+    b.pop_back();
+    cases.push_back({"size field cut", b, ArchiveProblem::kPastEnd});
+  }
+  {
+    Bytes b = Resource(1);
+    std::string name = "a-name-without-its-zero.jar";
+    b.insert(b.end(), name.begin(), name.end());
+    cases.push_back({"name without its zero", b, ArchiveProblem::kNameUnterminated});
+  }
+  {
+    Bytes b = Resource(1);
+    AppendEntry(b, "", 1, 0, "");
+    cases.push_back({"empty name", b, ArchiveProblem::kNameEmpty});
+  }
+  {
+    Bytes b = Resource(1);
+    AppendEntry(b, "..\\x.jar", 1, 1, "x");
+    cases.push_back({"climbing name", b, ArchiveProblem::kNameNotPlain});
+  }
+  {
+    Bytes b = Resource(1);
+    AppendEntry(b, "a.jar", 1, 1, "xy");
+    cases.push_back({"bytes after the last entry", b, ArchiveProblem::kTrailingBytes});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArchiveEntry> entries = {ArchiveEntry{}};
+    ArchiveProblem problem = ArchiveProblem::kNone;
+    std::string_view badName;
+    EXPECT_FALSE(ParseArchiveResource(c.bytes.data(), c.bytes.size(), &entries, &problem, &badName));
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_STRNE(DescribeArchiveProblem(problem), DescribeArchiveProblem(ArchiveProblem::kNone));
+    if (c.problem == ArchiveProblem::kNameNotPlain) {
+      EXPECT_EQ(badName, "..\\x.jar");
+    }
+  }
+}
+
+TEST(IsPlainFileName, AcceptsOnlyNamesThatStayInTheirDirectory) {
+  const char* plain[] = {"a.jar", "Tamo.jar", "lib-1.0.zip", "a b.jar", "x", ".jar", "con1.jar", "COM0.jar",
+                         "nulx.jar", "\xE1rbol.jar"};
+  for (const char* name : plain) EXPECT_TRUE(IsPlainFileName(name)) << name;
+  const char* refused[] = {"",        ".",       "..",     "..\\x.jar", "../x.jar", "a\\b.jar", "a/b.jar",
+                           "C:x.jar", "a.jar:s", "a..jar", "x.jar.",    "x.jar ",   "a*.jar",   "a?.jar",
+                           "a|b.jar", "a<b",     "a>b",    "a\"b",      "a;b.jar",  "a\tb.jar", "NUL",
+                           "nul.jar", "Con",     "aux.x",  "PRN.zip",   "com1.jar", "LPT9",     "NUL .jar"};
+  for (const char* name : refused) EXPECT_FALSE(IsPlainFileName(name)) << name;
+}
+
+TEST(ExtractionDirectory, DependsOnTheMode) {
+  EXPECT_EQ(ExtractionDirectory(0, "C:\\T\\", "AB12"), ".");
+  EXPECT_EQ(ExtractionDirectory(1, "C:\\T\\", "AB12"), ".\\AB12");
+  EXPECT_EQ(ExtractionDirectory(2, "C:\\T\\", "AB12"), "C:\\T\\AB12");
+  EXPECT_EQ(ExtractionDirectory(-1, "C:\\T\\", "AB12"), "C:\\T\\AB12");
+  EXPECT_EQ(ExtractionDirectory(7, "C:\\T\\", "AB12"), "C:\\T\\AB12");
+}
+
+// The limit is MAX_PATH with the terminator: 259 characters pass, 260 do not,
+// and the refused text is whole, not cut.
+TEST(ComposePath, RefusesPathsBeyondTheSystemLimit) {
+  std::string path;
+  EXPECT_TRUE(ComposePath(".", "a.jar", &path));
+  EXPECT_EQ(path, ".\\a.jar");
+  std::string directory(250, 'd');
+  EXPECT_TRUE(ComposePath(directory, "12345678", &path));
+  EXPECT_EQ(path.size(), 259u);
+  EXPECT_FALSE(ComposePath(directory, "123456789", &path));
+  EXPECT_EQ(path, directory + "\\123456789");
+}
+
+TEST(AppendArchivePaths, JoinsWithOneSeparator) {
+  struct Case {
+    const char* classPath;
+    const char* paths;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Tamo.jar;lib", "C:\\T\\X\\a.jar;C:\\T\\X\\b.zip;", "Tamo.jar;lib;C:\\T\\X\\a.jar;C:\\T\\X\\b.zip"},
+      {"lib;", ".\\a.jar;", "lib;.\\a.jar"},
+      {"", ".\\a.jar;", ".\\a.jar"},
+      {"Tamo.jar", "", "Tamo.jar"},
+  };
+  for (const Case& c : cases) {
+    std::string classPath = c.classPath;
+    AppendArchivePaths(&classPath, c.paths);
+    EXPECT_EQ(classPath, c.expected);
+  }
+}
+
+}  // namespace
