@@ -58,20 +58,33 @@ TEST(Launcher, WithoutJavaSupportSaysSoAndEndsWithMinusOne) {
   EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
 }
 
-// The first instance holds the mutex while its message box is open.
-TEST(SingleInstance, SecondStartShowsAlreadyRunningAndEndsWithZero) {
+// A first start and a second one made while the first shows its message
+// box, and with it holds the single-instance mutex.
+struct TwoStarts {
+  std::optional<WatchedWindow> firstWindow;
+  Outcome second;
+  DWORD firstExitCode;
+};
+
+TwoStarts StartTwice(const LaunchOptions& firstOptions, const LaunchOptions& secondOptions) {
+  TwoStarts run{};
   WatchedProcess first;
-  ASSERT_TRUE(first.Start(Launcher(L"vantrel.exe")));
-  std::optional<WatchedWindow> firstWindow = first.WaitForWindow(kTimeoutMs);
-  ASSERT_TRUE(firstWindow);
-  EXPECT_EQ(firstWindow->text, kNoJavaText);
+  EXPECT_TRUE(first.Start(firstOptions));
+  run.firstWindow = first.WaitForWindow(kTimeoutMs);
+  EXPECT_TRUE(run.firstWindow) << "the first start showed no window";
+  run.second = RunLauncher(secondOptions);
+  if (run.firstWindow) first.Close(*run.firstWindow, CloseAction::kOk);
+  run.firstExitCode = first.WaitForExit(kTimeoutMs).value_or(kTerminatedExitCode);
+  return run;
+}
 
-  Outcome second = RunLauncher(Launcher(L"vantrel.exe"));
-  ExpectOnlyError(second, kAlreadyRunning);
-  EXPECT_EQ(second.exitCode, 0u);
-
-  first.Close(*firstWindow, CloseAction::kOk);
-  EXPECT_EQ(first.WaitForExit(kTimeoutMs), kNoJavaExitCode);
+TEST(SingleInstance, SecondStartShowsAlreadyRunningAndEndsWithZero) {
+  TwoStarts run = StartTwice(Launcher(L"vantrel.exe"), Launcher(L"vantrel.exe"));
+  ASSERT_TRUE(run.firstWindow);
+  EXPECT_EQ(run.firstWindow->text, kNoJavaText);
+  ExpectOnlyError(run.second, kAlreadyRunning);
+  EXPECT_EQ(run.second.exitCode, 0u);
+  EXPECT_EQ(run.firstExitCode, kNoJavaExitCode);
 
   // Once the first has ended, a new start runs again.
   Outcome third = RunLauncher(Launcher(L"vantrel.exe"));
@@ -81,57 +94,34 @@ TEST(SingleInstance, SecondStartShowsAlreadyRunningAndEndsWithZero) {
 // The mutex is named after the main class, not the file.
 TEST(SingleInstance, DifferentlyNamedCopiesExcludeEachOther) {
   std::wstring directory = MakeTemporaryDirectory(L"vantrel-copies-");
-  std::wstring copyA = directory + L"\\Tamo.exe";
-  std::wstring copyB = directory + L"\\otro nombre.exe";
-  ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), copyA.c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), copyB.c_str(), FALSE));
+  LaunchOptions copyA;
+  copyA.program = directory + L"\\Tamo.exe";
+  LaunchOptions copyB;
+  copyB.program = directory + L"\\otro nombre.exe";
+  ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), copyA.program.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), copyB.program.c_str(), FALSE));
 
-  LaunchOptions optionsA;
-  optionsA.program = copyA;
-  WatchedProcess first;
-  ASSERT_TRUE(first.Start(optionsA));
-  std::optional<WatchedWindow> firstWindow = first.WaitForWindow(kTimeoutMs);
-  ASSERT_TRUE(firstWindow);
+  TwoStarts run = StartTwice(copyA, copyB);
+  ExpectOnlyError(run.second, kAlreadyRunning);
+  EXPECT_EQ(run.second.exitCode, 0u);
+  EXPECT_EQ(run.firstExitCode, kNoJavaExitCode);
 
-  LaunchOptions optionsB;
-  optionsB.program = copyB;
-  Outcome second = RunLauncher(optionsB);
-  ExpectOnlyError(second, kAlreadyRunning);
-  EXPECT_EQ(second.exitCode, 0u);
-
-  first.Close(*firstWindow, CloseAction::kOk);
-  EXPECT_EQ(first.WaitForExit(kTimeoutMs), kNoJavaExitCode);
-  DeleteFileW(copyA.c_str());
-  DeleteFileW(copyB.c_str());
+  DeleteFileW(copyA.program.c_str());
+  DeleteFileW(copyB.program.c_str());
   RemoveDirectoryW(directory.c_str());
 }
 
 TEST(SingleInstance, MultipleInstancesAllowedBothRun) {
-  WatchedProcess first;
-  ASSERT_TRUE(first.Start(Launcher(L"multiple_instances.exe")));
-  std::optional<WatchedWindow> firstWindow = first.WaitForWindow(kTimeoutMs);
-  ASSERT_TRUE(firstWindow);
-
-  Outcome second = RunLauncher(Launcher(L"multiple_instances.exe"));
-  ExpectOnlyError(second, kNoJavaText);
-  EXPECT_EQ(second.exitCode, kNoJavaExitCode);
-
-  first.Close(*firstWindow, CloseAction::kOk);
-  EXPECT_EQ(first.WaitForExit(kTimeoutMs), kNoJavaExitCode);
+  TwoStarts run = StartTwice(Launcher(L"multiple_instances.exe"), Launcher(L"multiple_instances.exe"));
+  ExpectOnlyError(run.second, kNoJavaText);
+  EXPECT_EQ(run.second.exitCode, kNoJavaExitCode);
+  EXPECT_EQ(run.firstExitCode, kNoJavaExitCode);
 }
 
 // A finished text is shown as it is: its percent signs are not a format.
 TEST(Messages, PercentSignsInAFinishedTextAreShownUnchanged) {
-  WatchedProcess first;
-  ASSERT_TRUE(first.Start(Launcher(L"percent_message.exe")));
-  std::optional<WatchedWindow> firstWindow = first.WaitForWindow(kTimeoutMs);
-  ASSERT_TRUE(firstWindow);
-
-  Outcome second = RunLauncher(Launcher(L"percent_message.exe"));
-  ExpectOnlyError(second, "Tamo al 100% ya est\xC3\xA1 activo (%s %d).");
-
-  first.Close(*firstWindow, CloseAction::kOk);
-  first.WaitForExit(kTimeoutMs);
+  TwoStarts run = StartTwice(Launcher(L"percent_message.exe"), Launcher(L"percent_message.exe"));
+  ExpectOnlyError(run.second, "Tamo al 100% ya est\xC3\xA1 activo (%s %d).");
 }
 
 // Only exactly the switch and one more argument, spelt exactly, select the
