@@ -55,11 +55,14 @@ bool ExpandDirectory(TextBuffer* entries, char* directory) {
 
 namespace {
 
+// Holds the value ProcessEnvironmentValue returned last.
+std::string environmentValue;
+
 // The process's own environment: the C runtime's copy behind getenv does not
 // see what SetEnvironmentVariableA changed (the PATH extension among it). The
 // value lives until the next call.
 const char* ProcessEnvironmentValue(const char* name) {
-  static std::string value;
+  std::string& value = environmentValue;
   DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
   if (size == 0) return nullptr;
   value.assign(size, '\0');
