@@ -19,7 +19,10 @@ add_library(vantrel_core STATIC
   launcher/file_tests_win.cpp
   launcher/records_win.cpp
   launcher/startup_win.cpp
+  runtime/discovery_win.cpp
+  runtime/output_capture_win.cpp
   runtime/runtime_win.cpp
+  runtime/termination_win.cpp
   service/service_win.cpp
   ui/messages_win.cpp
   ui/splash_win.cpp

@@ -12,3 +12,9 @@ bool RunMainClass(int count, char** vector, bool attach);
 // Detaches the main thread, destroys the VM (waiting for the application's
 // non-daemon threads) and unloads the runtime library.
 void StopJavaVM();
+
+// Makes the configured working directory current (early: before the runtime
+// is searched), or on the late call with restoreStartDirectory the directory
+// the launcher started in. False after reporting a directory that cannot be
+// entered.
+bool ChangeWorkingDirectory(bool early);

@@ -316,8 +316,10 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
        "percent sign)"},
       {"main-class = \"a.Main\"\nstdout-mode = \"loud\"\n",
        "{}/app.toml:2: stdout-mode: must be one of \"unchanged\", \"file\", \"captured\""},
-      {"main-class = \"a.Main\"\njvm-search-order = \"0156\"\n",
-       "{}/app.toml:2: jvm-search-order: must list search steps from \"0\" to \"4\", each at most once"},
+      {"main-class = \"a.Main\"\njvm-search-order = \"01569\"\n",
+       "{}/app.toml:2: jvm-search-order: must list search steps from \"0\" to \"8\", each at most once"},
+      {"main-class = \"a.Main\"\njvm-search-order = \"0110\"\n",
+       "{}/app.toml:2: jvm-search-order: must list search steps from \"0\" to \"8\", each at most once"},
       {"main-class = \"a.Main\"\n[version]\nfile-version = \"1.x\"\n",
        "{}/app.toml:3: version.file-version: must be one to four numbers from 0 to 65535 separated by dots"},
   };

@@ -11,9 +11,10 @@ namespace {
 
 constexpr DWORD kTimeoutMs = 60000;
 constexpr DWORD kNoJavaExitCode = 0xFFFFFFFF;
-// Shown by this build when it reaches the Java steps.
+// Shown when no Java runtime is installed, as in a fresh prefix.
 constexpr char kNoJavaText[] =
-    "Cannot start the Java application: this build of the launcher cannot load a Java runtime yet.";
+    "Tamo necesita Java 6 o una versi\xC3\xB3n posterior, que no se encuentra instalada en este equipo. "
+    "Puede descargarla en https://www.java.com/es/download/";
 constexpr char kAlreadyRunning[] = "Tamo ya est\xC3\xA1 activo.";
 
 LaunchOptions Launcher(const wchar_t* name, std::vector<std::wstring> arguments = {}) {

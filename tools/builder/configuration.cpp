@@ -63,7 +63,7 @@ const std::vector<Setting> kSettings = {
     {"", "class-path", 1072, Kind::kText, ""},
     {"", "jvm-path", 1040, Kind::kText, ""},
     {"", "jvm-options", 1056, Kind::kText, ""},
-    {"", "jvm-search-order", 1120, Kind::kSearchOrder, "01234"},
+    {"", "jvm-search-order", 1120, Kind::kSearchOrder, "06712348"},
     {"", "jni-version", 1024, Kind::kJniVersion, "0x00010006"},
     {"", "app-options", 1216, Kind::kText, ""},
     {"", "static-options", 1568, Kind::kText, ""},
@@ -325,9 +325,9 @@ class ConfigurationReader {
       }
       case Kind::kSearchOrder: {
         std::string text = AnsiText(node, key);
-        bool ok = !text.empty() && text.find_first_not_of("01234") == std::string::npos;
+        bool ok = !text.empty() && text.find_first_not_of("012345678") == std::string::npos;
         for (std::size_t i = 0; ok && i < text.size(); ++i) ok = text.find(text[i], i + 1) == std::string::npos;
-        if (!ok) Fail(node.source(), key, "must list search steps from \"0\" to \"4\", each at most once");
+        if (!ok) Fail(node.source(), key, "must list search steps from \"0\" to \"8\", each at most once");
         return text;
       }
       case Kind::kMessage:

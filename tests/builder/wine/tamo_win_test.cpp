@@ -22,7 +22,8 @@ constexpr UINT kLastStringId = 1904;
 constexpr DWORD kTimeoutMs = 60000;
 constexpr DWORD kNoJavaExitCode = 0xFFFFFFFF;
 constexpr char kNoJavaText[] =
-    "Cannot start the Java application: this build of the launcher cannot load a Java runtime yet.";
+    "Tamo necesita Java 6 o una versi\xC3\xB3n posterior, que no se encuentra instalada en este equipo. "
+    "Puede descargarla en https://www.java.com/es/download/";
 
 UniqueModule LoadAsData(const wchar_t* name) {
   return UniqueModule(LoadLibraryExW(PathBesideThisProgram(name).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));

@@ -1,0 +1,278 @@
+#include "runtime/discovery.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "launcher/command_line.h"
+#include "launcher/file_tests.h"
+#include "launcher/records.h"
+#include "launcher/unique_handle.h"
+#include "runtime/discovery_rules.h"
+#include "ui/messages.h"
+
+namespace {
+
+// A 32-bit launcher reads the registry's 32-bit view and can load only x86
+// libraries; a 64-bit one the 64-bit view and x86-64 libraries.
+#ifdef _WIN64
+constexpr std::uint16_t kOwnMachine = 0x8664;
+#else
+constexpr std::uint16_t kOwnMachine = 0x014C;
+#endif
+
+constexpr std::size_t kNameSize = 256;
+constexpr DWORD kHomeSize = sizeof launcherState.registryJavaHome;
+
+// Where the library lies below a home directory of Java 9 and later, whose
+// development kits have no jre folder; then the older layout.
+constexpr const char* kModernSubpaths[] = {"bin\\server\\jvm.dll", "bin\\client\\jvm.dll"};
+constexpr const char* kAnyLayoutSubpaths[] = {"bin\\server\\jvm.dll", "bin\\client\\jvm.dll",
+                                              "jre\\bin\\server\\jvm.dll", "jre\\bin\\client\\jvm.dll"};
+
+// Registry roots of runtimes that do not follow the older JavaSoft layout.
+// Each subkey below key names a version (after versionPrefix); the home
+// directory is the value homeValue of subkey + homeSuffix.
+struct ModernRegistryRoot {
+  const char* key;
+  const char* versionPrefix;
+  const char* homeSuffix;
+  const char* homeValue;
+  bool hasCurrentVersion;  // the JavaSoft layout: "CurrentVersion" and "RuntimeLib" too
+};
+
+constexpr ModernRegistryRoot kJavaSoftModernRoots[] = {
+    {"Software\\JavaSoft\\JDK", "", "", "JavaHome", true},
+    {"Software\\JavaSoft\\JRE", "", "", "JavaHome", true},
+};
+
+// Installers that write "<key>\<version>\hotspot\MSI" with the home in
+// "Path" (a trailing backslash included), and Azul's "zulu-<major>" keys
+// with "InstallationPath".
+constexpr ModernRegistryRoot kDistributionRoots[] = {
+    {"Software\\Eclipse Adoptium\\JDK", "", "\\hotspot\\MSI", "Path", false},
+    {"Software\\Eclipse Adoptium\\JRE", "", "\\hotspot\\MSI", "Path", false},
+    {"Software\\Eclipse Foundation\\JDK", "", "\\hotspot\\MSI", "Path", false},
+    {"Software\\AdoptOpenJDK\\JDK", "", "\\hotspot\\MSI", "Path", false},
+    {"Software\\AdoptOpenJDK\\JRE", "", "\\hotspot\\MSI", "Path", false},
+    {"Software\\Microsoft\\JDK", "", "\\hotspot\\MSI", "Path", false},
+    {"Software\\Azul Systems\\Zulu", "zulu-", "", "InstallationPath", false},
+};
+
+// A candidate is usable when it can be opened for reading and is not an
+// image for the other processor, which could never load here.
+bool IsUsableRuntime(const char* path) {
+  return !IsFileMissing(path) && !IsBuiltForOtherMachine(path, kOwnMachine);
+}
+
+// Copies a usable candidate into result; one too long for it is skipped.
+bool TakeIfUsable(const std::string& candidate, char* result, std::size_t size) {
+  if (candidate.size() >= size || !IsUsableRuntime(candidate.c_str())) return false;
+  std::memcpy(result, candidate.c_str(), candidate.size() + 1);
+  return true;
+}
+
+std::string JoinPath(const char* directory, const char* tail) {
+  std::string path = directory;
+  path += '\\';
+  path += tail;
+  return path;
+}
+
+bool TryConfiguredRuntimePaths(char* result, std::size_t size) {
+  std::string& jvmPath = launcherConfig.jvmPath;
+  if (jvmPath.empty()) return false;
+  bool found = false;
+  char* cursor = nullptr;
+  for (char* entry = NextToken(jvmPath.data(), ";", &cursor); entry != nullptr;
+       entry = NextToken(jvmPath.data(), ";", &cursor)) {
+    if (TakeIfUsable(entry, result, size)) {
+      found = true;
+      break;
+    }
+  }
+  // The list was cut in place: from now on only its first entry remains,
+  // and that is what the registry steps join to a home directory.
+  jvmPath.resize(std::strlen(jvmPath.c_str()));
+  return found;
+}
+
+// One registered version of the older layout: "RuntimeLib", else "JavaHome"
+// joined with jvmPath, then with jdkRuntimeSubpath.
+bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, std::size_t size) {
+  if (!IsJavaVersionAcceptable(version, launcherConfig.jniVersionText.c_str())) return false;
+  std::string versionPath = std::string(keyPath) + '\\' + version;
+  char* home = launcherState.registryJavaHome;
+  home[0] = '\0';
+  if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "JavaHome", home, kHomeSize) != 0) home[0] = '\0';
+  result[0] = '\0';
+  if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) ==
+          0 &&
+      IsUsableRuntime(result)) {
+    return true;
+  }
+  result[0] = '\0';
+  if (home[0] == '\0') return false;
+  if (!launcherConfig.jvmPath.empty() && TakeIfUsable(JoinPath(home, launcherConfig.jvmPath.c_str()), result, size)) {
+    return true;
+  }
+  const char* subpath = launcherConfig.jdkRuntimeSubpath;
+  return subpath != nullptr && TakeIfUsable(JoinPath(home, subpath), result, size);
+}
+
+// Runs tryVersion with "CurrentVersion" of key, then with every subkey name
+// in the registry's order; the first that finds a runtime wins.
+template <typename TryVersion>
+bool SearchVersions(const char* key, bool readCurrentVersion, TryVersion tryVersion) {
+  char name[kNameSize];
+  if (readCurrentVersion && ReadRegistryString(HKEY_LOCAL_MACHINE, key, "CurrentVersion", name, sizeof name) == 0 &&
+      tryVersion(name)) {
+    return true;
+  }
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  UniqueKey versions(opened);
+  for (DWORD index = 0;; ++index) {
+    DWORD nameLength = sizeof name;
+    if (RegEnumKeyExA(versions.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      return false;
+    }
+    if (tryVersion(name)) return true;
+  }
+}
+
+bool SearchRuntimeRegistry(int firstIndex, int lastIndex, char* result, std::size_t size) {
+  for (int index = firstIndex; index <= lastIndex; ++index) {
+    const char* key = LauncherState::runtimeRegistryKeys[index];
+    if (SearchVersions(key, true,
+                       [&](const char* version) { return TryRuntimeVersion(key, version, result, size); })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* result, std::size_t size) {
+  std::size_t prefixLength = std::strlen(root.versionPrefix);
+  if (std::strncmp(name, root.versionPrefix, prefixLength) != 0) return false;
+  if (!IsJavaVersionAcceptable(name + prefixLength, launcherConfig.jniVersionText.c_str())) return false;
+  std::string versionPath = std::string(root.key) + '\\' + name + root.homeSuffix;
+  char* home = launcherState.registryJavaHome;
+  home[0] = '\0';
+  if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), root.homeValue, home, kHomeSize) != 0) {
+    home[0] = '\0';
+  }
+  // Installers write "Path" with a final backslash.
+  std::size_t homeLength = std::strlen(home);
+  if (homeLength > 0 && home[homeLength - 1] == '\\') home[homeLength - 1] = '\0';
+  result[0] = '\0';
+  if (root.hasCurrentVersion &&
+      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) ==
+          0 &&
+      IsUsableRuntime(result)) {
+    return true;
+  }
+  result[0] = '\0';
+  if (home[0] == '\0') return false;
+  for (const char* subpath : kModernSubpaths) {
+    if (TakeIfUsable(JoinPath(home, subpath), result, size)) return true;
+  }
+  return false;
+}
+
+template <std::size_t count>
+bool SearchModernRegistry(const ModernRegistryRoot (&roots)[count], char* result, std::size_t size) {
+  for (const ModernRegistryRoot& root : roots) {
+    if (SearchVersions(root.key, root.hasCurrentVersion,
+                       [&](const char* name) { return TryModernVersion(root, name, result, size); })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// JAVA_HOME without its double quotes; empty when unset.
+std::string JavaHomeVariable() {
+  const char* value = std::getenv("JAVA_HOME");
+  std::string home;
+  if (value == nullptr) return home;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (*p != '"') home += *p;
+  }
+  return home;
+}
+
+bool TryJavaHome(char* result, std::size_t size) {
+  if (std::getenv("JAVA_HOME") == nullptr) return false;
+  std::string candidate = JavaHomeVariable() + "\\jre\\bin\\client\\jvm.dll";
+  ShowInfo("%s", candidate.c_str());
+  return TakeIfUsable(candidate, result, size);
+}
+
+bool TryModernJavaHome(char* result, std::size_t size) {
+  std::string home = JavaHomeVariable();
+  if (!home.empty() && home.back() == '\\') home.pop_back();
+  if (home.empty()) return false;
+  for (const char* subpath : kAnyLayoutSubpaths) {
+    if (TakeIfUsable(JoinPath(home.c_str(), subpath), result, size)) return true;
+  }
+  return false;
+}
+
+bool RunSearchStep(char step, char* result, std::size_t size) {
+  const char*& subpath = launcherConfig.jdkRuntimeSubpath;
+  switch (step) {
+    case '0':
+      return TryConfiguredRuntimePaths(result, size);
+    case '1':
+      return SearchRuntimeRegistry(0, 2, result, size);
+    case '2':
+      subpath = "jre\\bin\\client\\jvm.dll";
+      if (SearchRuntimeRegistry(3, 3, result, size)) return true;
+      subpath = "jre\\bin\\jrockit\\jvm.dll";
+      return SearchRuntimeRegistry(5, 5, result, size);
+    case '3':
+      subpath = "jre\\bin\\server\\jvm.dll";
+      return SearchRuntimeRegistry(3, 3, result, size);
+    case '4':
+      subpath = "jre\\bin\\classic\\jvm.dll";
+      return SearchRuntimeRegistry(3, 4, result, size);
+    case '5':
+      return TryJavaHome(result, size);
+    case '6':
+      return SearchModernRegistry(kJavaSoftModernRoots, result, size);
+    case '7':
+      return SearchModernRegistry(kDistributionRoots, result, size);
+    case '8':
+      return TryModernJavaHome(result, size);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD size) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(root, subkey, 0, KEY_READ, &opened) != ERROR_SUCCESS) return -1;
+  UniqueKey key(opened);
+  DWORD type = 0;
+  DWORD length = size;
+  if (RegQueryValueExA(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &length) !=
+          ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    return 1;
+  }
+  // A stored string need not end in a terminator.
+  if (length > 0 && buffer[length - 1] == '\0') return 0;
+  if (length >= size) return 1;
+  buffer[length] = '\0';
+  return 0;
+}
+
+bool FindJavaRuntime(char* result, std::size_t size) {
+  for (char step : launcherConfig.jvmSearchOrder) {
+    if (RunSearchStep(step, result, size)) return true;
+  }
+  return false;
+}

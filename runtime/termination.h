@@ -1,0 +1,24 @@
+#pragma once
+
+#include "launcher/windows_api.h"
+
+#include "runtime/jni_types.h"
+
+// The VM's "exit" hook: the launcher's last clean-up (console hook, clean-up
+// child, single-instance mutex, the service's stop report), then the C
+// runtime's exit with the code. Runs on the VM thread that exits.
+void JNICALL ExitHook(jint code) noexcept;
+
+// The VM's "abort" hook: shows the abort with the captured output, does the
+// exit hook's clean-up except the console hook, then ends abnormally.
+void JNICALL AbortHook() noexcept;
+
+// Absorbs the log-off event so that logging off does not end the launcher;
+// every other event goes on to the earlier handlers.
+BOOL WINAPI ConsoleControlHandler(DWORD controlType) noexcept;
+
+// Asks the running VM to exit (System.exit(0)) from the calling thread,
+// attached for the call. Normally the process ends inside, through ExitHook.
+// False after showing why the VM was not asked; true when the call returned
+// without an exception.
+bool RequestSystemExit();

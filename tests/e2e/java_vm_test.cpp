@@ -1,0 +1,505 @@
+// Finding, loading and starting the Java runtime, as a person meets it: the
+// message that names the runtime chosen (or says there is none), the
+// options the runtime receives, and the exit code.
+//
+// Each case copies the example launcher and rewrites string-table entries of
+// the copy, writes registry entries into this run's own prefix and lays out
+// runtime files in a fresh directory. A "jvm.dll" that is only text is found
+// like a runtime but does not load, so the load failure names the path that
+// the search chose.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/watch/watch.h"
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 60000;
+constexpr DWORD kFailureExitCode = 0xFFFFFFFF;
+constexpr char kJavaVersionMissing[] =
+    "Tamo necesita Java 6 o una versi\xC3\xB3n posterior, que no se encuentra instalada en este equipo. "
+    "Puede descargarla en https://www.java.com/es/download/";
+constexpr char kCannotLoad[] = "No se puede cargar la JVM: ";
+constexpr char kCannotCreate[] = "No se puede crear la instacia de la JVM usando ";
+constexpr char kNoJniInterfaces[] = "No se encuentran las interfaces JNI en ";
+constexpr char kMainClassNotBuilt[] =
+    "Cannot start the Java application: this build of the launcher cannot run its main class yet.";
+
+// String-table entries of the launcher's configuration.
+constexpr unsigned kJniVersion = 1024;
+constexpr unsigned kJvmPath = 1040;
+constexpr unsigned kJvmOptions = 1056;
+constexpr unsigned kClassPath = 1072;
+constexpr unsigned kJvmSearchOrder = 1120;
+constexpr unsigned kWorkingDirectory = 1184;
+constexpr unsigned kChangeDirectoryEarly = 1264;
+
+using Settings = std::vector<std::pair<unsigned, std::string>>;
+
+std::string Narrow(const std::wstring& text) {
+  char buffer[MAX_PATH * 2];
+  int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof buffer, nullptr, nullptr);
+  return std::string(buffer, length > 0 ? length - 1 : 0);
+}
+
+// "{dir}" in a text stands for the case's directory.
+std::string Expand(std::string text, const std::string& directory) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, directory);
+  return text;
+}
+
+// A fresh, empty directory for one case; its ANSI path.
+std::string MakeCaseDirectory(const std::string& name) {
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  std::string directory = Narrow(base) + "vt-vm-" + name;
+  std::string command = "cmd /c rmdir /s /q \"" + directory + "\" >nul 2>nul";
+  std::system(command.c_str());
+  CreateDirectoryA(directory.c_str(), nullptr);
+  return directory;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  // Every folder on the way.
+  for (std::size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
+    CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The header of a library for the processor this launcher does not run on.
+std::string OtherMachineImage() {
+  std::string bytes(0x100, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3C] = static_cast<char>(0x80);
+  bytes.replace(0x80, 4, std::string("PE\0\0", 4));
+  unsigned machine = sizeof(void*) == 4 ? 0x8664 : 0x014C;
+  bytes[0x84] = static_cast<char>(machine & 0xFF);
+  bytes[0x85] = static_cast<char>(machine >> 8);
+  return bytes;
+}
+
+// A copy of the example launcher at directory\tamo.exe with the given
+// string-table entries replaced. Configuration entries are each the first
+// of their block of 16.
+std::wstring MakeLauncher(const std::string& directory, const Settings& settings) {
+  std::wstring path = FromUtf8(directory) + L"\\tamo.exe";
+  EXPECT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), path.c_str(), FALSE));
+  HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
+  EXPECT_NE(update, nullptr);
+  for (const auto& [id, text] : settings) {
+    wchar_t wide[4096];
+    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), wide, 4096);
+    std::vector<WCHAR> block;
+    block.push_back(static_cast<WCHAR>(length));
+    block.insert(block.end(), wide, wide + length);
+    block.resize(block.size() + 15, 0);
+    EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(id / 16 + 1),
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), block.data(),
+                                static_cast<DWORD>(block.size() * sizeof(WCHAR))));
+  }
+  EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
+  return path;
+}
+
+struct RegistryValue {
+  const char* key;  // under HKEY_LOCAL_MACHINE
+  const char* name;
+  const char* data;  // "{dir}" expanded
+};
+
+constexpr const char* kVendorRoots[] = {"Software\\JavaSoft", "Software\\IBM", "Software\\JRockit",
+                                        "Software\\Eclipse Adoptium", "Software\\Azul Systems"};
+
+void ClearRuntimeRegistry() {
+  for (const char* root : kVendorRoots) RegDeleteTreeA(HKEY_LOCAL_MACHINE, root);
+}
+
+void WriteRegistry(const std::vector<RegistryValue>& values, const std::string& directory) {
+  for (const RegistryValue& value : values) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, value.key, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    std::string data = Expand(value.data, directory);
+    RegSetValueExA(key, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>(data.size() + 1));
+    RegCloseKey(key);
+  }
+}
+
+struct Outcome {
+  DWORD exitCode;
+  std::vector<WatchedWindow> windows;
+};
+
+Outcome RunLauncher(const std::wstring& program, std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment = {}) {
+  LaunchOptions options;
+  options.program = program;
+  options.environment = std::move(environment);
+  if (std::none_of(options.environment.begin(), options.environment.end(),
+                   [](const auto& entry) { return entry.first == L"JAVA_HOME"; })) {
+    options.environment.push_back({L"JAVA_HOME", std::nullopt});
+  }
+  WatchedProcess process;
+  EXPECT_TRUE(process.Start(options));
+  DWORD exitCode = process.RunToEnd(kTimeoutMs);
+  EXPECT_FALSE(process.timedOut());
+  return {exitCode, process.windows()};
+}
+
+std::vector<std::string> Texts(const Outcome& outcome) {
+  std::vector<std::string> texts;
+  for (const WatchedWindow& window : outcome.windows) texts.push_back(window.text);
+  return texts;
+}
+
+struct DiscoveryCase {
+  const char* name;
+  const char* searchOrder;
+  const char* jvmPath;                   // nullptr: none configured
+  std::vector<RegistryValue> registry;
+  std::vector<const char*> runtimeFiles;  // below the case's directory
+  const char* javaHome;                  // "{dir}" expanded; nullptr: unset
+  const char* chosen;                    // "{dir}" expanded; nullptr: no runtime found
+  const char* jniVersion = nullptr;      // nullptr: 0x00010006
+};
+
+constexpr char kJre[] = "Software\\JavaSoft\\Java Runtime Environment";
+constexpr char kJre15[] = "Software\\JavaSoft\\Java Runtime Environment\\1.5";
+constexpr char kJre16[] = "Software\\JavaSoft\\Java Runtime Environment\\1.6";
+constexpr char kJdk16[] = "Software\\JavaSoft\\Java Development Kit\\1.6";
+
+const DiscoveryCase kDiscoveryCases[] = {
+    {"EmptyOrderSearchesNothing", "", "rt\\jvm.dll", {{kJre16, "RuntimeLib", "{dir}\\jre\\jvm.dll"}},
+     {"rt\\jvm.dll", "jre\\jvm.dll"}, nullptr, nullptr},
+    {"OtherCharactersAreSkipped", "9x1", "rt\\jvm.dll", {{kJre16, "RuntimeLib", "{dir}\\jre\\jvm.dll"}},
+     {"rt\\jvm.dll", "jre\\jvm.dll"}, nullptr, "{dir}\\jre\\jvm.dll"},
+    {"TooOldCurrentVersionThenEnumeration", "1", nullptr,
+     {{kJre, "CurrentVersion", "1.5"},
+      {kJre15, "RuntimeLib", "{dir}\\jre15\\jvm.dll"},
+      {kJre16, "RuntimeLib", "{dir}\\jre16\\jvm.dll"}},
+     {"jre15\\jvm.dll", "jre16\\jvm.dll"}, nullptr, "{dir}\\jre16\\jvm.dll"},
+    {"MissingRuntimeLibJoinsHomeWithJvmPath", "1", "custom\\jvm.dll",
+     {{kJre16, "RuntimeLib", "{dir}\\gone\\jvm.dll"}, {kJre16, "JavaHome", "{dir}\\home"}},
+     {"home\\custom\\jvm.dll"}, nullptr, "{dir}\\home\\custom\\jvm.dll"},
+    // Step 0 cuts the list in place: the registry steps join only its first entry.
+    {"RegistryJoinsOnlyTheFirstJvmPathEntry", "01", "first\\jvm.dll;second\\jvm.dll",
+     {{kJre16, "JavaHome", "{dir}\\home"}}, {"home\\second\\jvm.dll", "home\\first\\jvm.dll"}, nullptr,
+     "{dir}\\home\\first\\jvm.dll"},
+    {"MissingRuntimeLibJoinsHomeWithKitSubpath", "3", nullptr, {{kJdk16, "JavaHome", "{dir}\\jdk"}},
+     {"jdk\\jre\\bin\\server\\jvm.dll"}, nullptr, "{dir}\\jdk\\jre\\bin\\server\\jvm.dll"},
+    {"RuntimeEnvironmentStepSetsNoKitSubpath", "1", nullptr, {{kJre16, "JavaHome", "{dir}\\jre"}},
+     {"jre\\jre\\bin\\client\\jvm.dll"}, nullptr, nullptr},
+    {"EmptyJvmPathEntriesAreSkipped", "0", ";;missing\\jvm.dll;;rt\\jvm.dll;", {}, {"rt\\jvm.dll"}, nullptr,
+     "rt\\jvm.dll"},
+    {"OtherProcessorRuntimeIsSkipped", "0", "other\\jvm.dll;rt\\jvm.dll", {}, {"other\\jvm.dll", "rt\\jvm.dll"},
+     nullptr, "rt\\jvm.dll"},
+    {"ModernJavaSoftKey", "6", nullptr,
+     {{"Software\\JavaSoft\\JDK", "CurrentVersion", "17"}, {"Software\\JavaSoft\\JDK\\17", "JavaHome", "{dir}\\jdk17"}},
+     {"jdk17\\bin\\server\\jvm.dll"}, nullptr, "{dir}\\jdk17\\bin\\server\\jvm.dll"},
+    {"AdoptiumKey", "7", nullptr,
+     {{"Software\\Eclipse Adoptium\\JDK\\17.0.9.9-hotspot\\hotspot\\MSI", "Path", "{dir}\\temurin\\"}},
+     {"temurin\\bin\\server\\jvm.dll"}, nullptr, "{dir}\\temurin\\bin\\server\\jvm.dll"},
+    {"ZuluKey", "7", nullptr, {{"Software\\Azul Systems\\Zulu\\zulu-21", "InstallationPath", "{dir}\\zulu"}},
+     {"zulu\\bin\\client\\jvm.dll"}, nullptr, "{dir}\\zulu\\bin\\client\\jvm.dll"},
+    {"ModernKeyTooOldForRequirement", "6", nullptr, {{"Software\\JavaSoft\\JDK\\11", "JavaHome", "{dir}\\jdk11"}},
+     {"jdk11\\bin\\server\\jvm.dll"}, nullptr, nullptr, "0x00110000"},
+    {"ModernJavaHomeWithoutNotice", "8", nullptr, {}, {"jh\\bin\\server\\jvm.dll"}, "\"{dir}\\jh\"",
+     "{dir}\\jh\\bin\\server\\jvm.dll"},
+};
+
+class Discovery : public testing::TestWithParam<DiscoveryCase> {};
+
+TEST_P(Discovery, ChoosesTheExpectedRuntime) {
+  const DiscoveryCase& c = GetParam();
+  std::string directory = MakeCaseDirectory(c.name);
+  ClearRuntimeRegistry();
+  WriteRegistry(c.registry, directory);
+  for (const char* file : c.runtimeFiles) {
+    std::string contents = std::string(file).rfind("other", 0) == 0 ? OtherMachineImage() : "not a library";
+    WriteBytes(directory + "\\" + file, contents);
+  }
+  Settings settings = {{kJvmSearchOrder, c.searchOrder}, {kJvmPath, c.jvmPath ? c.jvmPath : ""}};
+  if (c.jniVersion) settings.push_back({kJniVersion, c.jniVersion});
+  std::wstring launcher = MakeLauncher(directory, settings);
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment;
+  if (c.javaHome) environment.push_back({L"JAVA_HOME", FromUtf8(Expand(c.javaHome, directory))});
+
+  Outcome outcome = RunLauncher(launcher, environment);
+  std::string expected = c.chosen ? kCannotLoad + Expand(c.chosen, directory) : kJavaVersionMissing;
+  EXPECT_EQ(Texts(outcome), std::vector<std::string>{expected});
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+  ClearRuntimeRegistry();
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, Discovery, testing::ValuesIn(kDiscoveryCases),
+                         [](const testing::TestParamInfo<DiscoveryCase>& info) { return info.param.name; });
+
+// Each version registered alone, against a requirement of 1.6 (or 17).
+TEST(Discovery, VersionTable) {
+  struct VersionCase {
+    const char* version;
+    const char* requirement;
+    bool accepted;
+  };
+  const VersionCase cases[] = {
+      {"1.5", "0x00010006", false},     {"1.5.0_22", "0x00010006", false}, {"1.6", "0x00010006", true},
+      {"1.6.0_20", "0x00010006", true}, {"1.8.0_392", "0x00010006", true}, {"2.0", "0x00010006", true},
+      {"9", "0x00010006", true},        {"11.0.2", "0x00010006", true},    {"17", "0x00010006", true},
+      {"21.0.1", "0x00010006", true},   {"11", "0x00110000", false},       {"17", "0x00110000", true},
+  };
+  std::string directory = MakeCaseDirectory("versions");
+  WriteBytes(directory + "\\jre\\jvm.dll", "not a library");
+  for (const VersionCase& c : cases) {
+    ClearRuntimeRegistry();
+    std::string key = std::string(kJre) + "\\" + c.version;
+    WriteRegistry({{key.c_str(), "RuntimeLib", "{dir}\\jre\\jvm.dll"}}, directory);
+    Outcome outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "1"}, {kJniVersion, c.requirement}}));
+    std::string expected = c.accepted ? kCannotLoad + directory + "\\jre\\jvm.dll" : kJavaVersionMissing;
+    EXPECT_EQ(Texts(outcome), std::vector<std::string>{expected}) << c.version << " against " << c.requirement;
+  }
+  ClearRuntimeRegistry();
+}
+
+// Step 5 shows the path it is about to try, quotes removed, before trying it.
+TEST(Discovery, JavaHomeNoticeComesFirst) {
+  std::string directory = MakeCaseDirectory("java-home");
+  std::string candidate = directory + "\\jh\\jre\\bin\\client\\jvm.dll";
+  WriteBytes(candidate, "not a library");
+  Outcome outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "5"}}),
+                        {{L"JAVA_HOME", FromUtf8("\"" + directory + "\\jh\"")}});
+  EXPECT_EQ(Texts(outcome), (std::vector<std::string>{candidate, kCannotLoad + candidate}));
+  ASSERT_EQ(outcome.windows.size(), 2u);
+  EXPECT_NE(outcome.windows[0].caption, "Error");
+}
+
+// With the working directory entered early, a relative runtime path is found
+// below it.
+TEST(Discovery, EarlyWorkingDirectoryResolvesRelativePaths) {
+  std::string directory = MakeCaseDirectory("early");
+  WriteBytes(directory + "\\work\\rt\\jvm.dll", "not a library");
+  Settings settings = {{kJvmSearchOrder, "0"}, {kJvmPath, "rt\\jvm.dll"}, {kWorkingDirectory, directory + "\\work"}};
+  settings.push_back({kChangeDirectoryEarly, "0"});
+  EXPECT_EQ(Texts(RunLauncher(MakeLauncher(directory, settings))), std::vector<std::string>{kJavaVersionMissing});
+  settings.back().second = "1";
+  EXPECT_EQ(Texts(RunLauncher(MakeLauncher(directory, settings))), std::vector<std::string>{kCannotLoad + std::string("rt\\jvm.dll")});
+}
+
+TEST(Loading, LibraryWithoutJniEntryPointsIsRefused) {
+  std::string directory = MakeCaseDirectory("no-jni");
+  std::string path = Narrow(PathBesideThisProgram(L"jni_create_only.dll"));
+  Outcome outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "0"}, {kJvmPath, path}}));
+  EXPECT_EQ(Texts(outcome), std::vector<std::string>{kNoJniInterfaces + path});
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+}
+
+// A runtime found through JAVA_HOME loads although the DLL it imports lies
+// only in its home's bin directory, which is not on PATH.
+TEST(Loading, RuntimeDirectoriesAreFindableBeforeLoading) {
+  std::string directory = MakeCaseDirectory("dependency");
+  std::string runtime = directory + "\\home\\bin\\server\\jvm.dll";
+  WriteBytes(runtime, "");
+  ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"jni_dependent.dll").c_str(), FromUtf8(runtime).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"runtime_dependency.dll").c_str(),
+                        FromUtf8(directory + "\\home\\bin\\runtime_dependency.dll").c_str(), FALSE));
+  Outcome outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "8"}}),
+                                {{L"JAVA_HOME", FromUtf8(directory + "\\home")}});
+  EXPECT_EQ(Texts(outcome), std::vector<std::string>{kNoJniInterfaces + runtime});
+}
+
+std::string TestRuntimePath() { return Narrow(PathBesideThisProgram(L"test-jre\\bin\\server\\jvm.dll")); }
+
+std::vector<std::string> TraceLines(const std::string& path, const char* prefix) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Runs the launcher on the test runtime with the given options; the trace
+// lines of VM creation.
+std::vector<std::string> CreationTrace(const char* name, const std::string& jvmOptions, const std::string& classPath,
+                                       Outcome* outcome) {
+  std::string directory = MakeCaseDirectory(name);
+  std::string trace = directory + "\\trace.txt";
+  *outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "0"}, {kJvmPath, TestRuntimePath()},
+                                          {kJvmOptions, jvmOptions}, {kClassPath, classPath}}),
+                 {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}});
+  std::vector<std::string> lines = TraceLines(trace, "JNI_CreateJavaVM");
+  for (const std::string& option : TraceLines(trace, "option ")) lines.push_back(option);
+  return lines;
+}
+
+TEST(Creation, WithoutOptionsTheRuntimeReceivesTheThreeHooks) {
+  Outcome outcome;
+  std::vector<std::string> trace = CreationTrace("hooks-only", "", "", &outcome);
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "JNI_CreateJavaVM version=0x00010002 nOptions=3 ignoreUnrecognized=0",
+                       "JNI_CreateJavaVM result 0",
+                       "option \"vfprintf\" extraInfo=set",
+                       "option \"abort\" extraInfo=set",
+                       "option \"exit\" extraInfo=set",
+                   }));
+  EXPECT_EQ(Texts(outcome), std::vector<std::string>{kMainClassNotBuilt});
+}
+
+TEST(Creation, HooksComeAfterEveryConfiguredOption) {
+  Outcome outcome;
+  std::vector<std::string> trace = CreationTrace("options", "-Xmx64m \"-Dtitle=a b\" -ea", "", &outcome);
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "JNI_CreateJavaVM version=0x00010002 nOptions=6 ignoreUnrecognized=0",
+                       "JNI_CreateJavaVM result 0",
+                       "option \"-Xmx64m\"",
+                       "option \"-Dtitle=a b\"",
+                       "option \"-ea\"",
+                       "option \"vfprintf\" extraInfo=set",
+                       "option \"abort\" extraInfo=set",
+                       "option \"exit\" extraInfo=set",
+                   }));
+}
+
+// %JAVA_HOME% in the options stands for the home of the registered version
+// that was chosen, and for nothing when no registry step chose the runtime.
+TEST(Creation, JavaHomeReferenceIsTheChosenRegistryHome) {
+  ClearRuntimeRegistry();
+  std::string directory = MakeCaseDirectory("registry-home");
+  WriteRegistry({{kJre16, "RuntimeLib", TestRuntimePath().c_str()}, {kJre16, "JavaHome", "{dir}\\home"}}, directory);
+  std::string trace = directory + "\\trace.txt";
+  const char* options = "-Dhome=%JAVA_HOME%";
+  RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "1"}, {kJvmOptions, options}, {kClassPath, ""}}),
+              {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}});
+  // The trace writes a backslash as two.
+  std::string home = directory + "\\home";
+  for (std::size_t at = 0; (at = home.find('\\', at)) != std::string::npos; at += 2) home.insert(at, 1, '\\');
+  EXPECT_EQ(TraceLines(trace, "option \"-D"), std::vector<std::string>{"option \"-Dhome=" + home + "\""});
+
+  DeleteFileA(trace.c_str());
+  RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "01"}, {kJvmPath, TestRuntimePath()}, {kJvmOptions, options},
+                                       {kClassPath, ""}}),
+              {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}});
+  EXPECT_EQ(TraceLines(trace, "option \"-D"), std::vector<std::string>{"option \"-Dhome=\""});
+  ClearRuntimeRegistry();
+}
+
+TEST(Creation, UnrecognisedOptionFailsWithTheRuntimePath) {
+  Outcome outcome;
+  CreationTrace("bad-option", "-Xbogus", "", &outcome);
+  EXPECT_EQ(Texts(outcome), std::vector<std::string>{kCannotCreate + TestRuntimePath()});
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+}
+
+// The runtime aborts inside creation (initial heap above the maximum): its
+// banner becomes the details of the abort message, and the process ends
+// abnormally.
+TEST(Creation, AbortShowsTheCapturedOutputAndEndsAbnormally) {
+  Outcome outcome;
+  CreationTrace("abort", "-Xms256m -Xmx64m", "", &outcome);
+  ASSERT_GE(outcome.windows.size(), 1u);
+  EXPECT_EQ(outcome.windows[0].text, "JVM has aborted due to an internal error.");
+  EXPECT_EQ(outcome.windows[0].details,
+            "Error occurred during initialization of VM\r\n"
+            "Initial heap size set to a larger value than the maximum heap size\r\n");
+  EXPECT_EQ(outcome.windows.size(), 1u);
+  EXPECT_EQ(outcome.exitCode, 3u);
+}
+
+// Wine reports Windows 98 to a program when the prefix says so.
+struct LegacyPlatform {
+  explicit LegacyPlatform(const char* program) : key(std::string("Software\\Wine\\AppDefaults\\") + program) {
+    HKEY opened = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr);
+    RegSetValueExA(opened, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+    RegCloseKey(opened);
+  }
+  ~LegacyPlatform() { RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str()); }
+  std::string key;
+};
+
+struct ConsoleSearch {
+  std::string title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindTitled(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<ConsoleSearch*>(lParam);
+  char text[256];
+  if (GetWindowTextA(window, text, sizeof text) > 0 && search->title == text) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// On the legacy platform, windowed with captured output, the launcher has a
+// console titled "vtc" and its process id, which never shows.
+TEST(LegacyPlatformConsole, ExistsButStaysHidden) {
+  LegacyPlatform legacy("tamo.exe");
+  std::string directory = MakeCaseDirectory("legacy");
+  LaunchOptions options;
+  options.program = MakeLauncher(directory, {{kJvmSearchOrder, "0"}, {kJvmPath, TestRuntimePath()},
+                                             {kJvmOptions, ""}, {kClassPath, ""}});
+  // Wine attaches a windowed program started by a console program to that
+  // console, where Windows gives it none; the launcher's own console then
+  // cannot be made. Leave it, so the launcher starts as from Explorer.
+  FreeConsole();
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  std::optional<WatchedWindow> message = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text, kMainClassNotBuilt);
+  ConsoleSearch search{"vtc" + std::to_string(process.processId())};
+  EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&search));
+  ASSERT_NE(search.found, nullptr);
+  EXPECT_FALSE(IsWindowVisible(search.found));
+  process.Close(*message, CloseAction::kOk);
+  EXPECT_EQ(process.WaitForExit(kTimeoutMs), kFailureExitCode);
+}
+
+BOOL CALLBACK CountVisibleConsoles(HWND window, LPARAM lParam) {
+  char name[64];
+  if (IsWindowVisible(window) && GetClassNameA(window, name, sizeof name) > 0 &&
+      std::string(name) == "WineConsoleClass") {
+    ++*reinterpret_cast<int*>(lParam);
+  }
+  return TRUE;
+}
+
+// Windowed on NT: a console shows only when the INI file asks for one (which
+// also sets both streams to unchanged); captured output needs none.
+TEST(NtConsole, VisibleOnlyWhenAskedFor) {
+  FreeConsole();  // see LegacyPlatformConsole
+  for (bool asked : {false, true}) {
+    std::string directory = MakeCaseDirectory(asked ? "console-asked" : "console-not-asked");
+    if (asked) WriteBytes(directory + "\\tamo.ini", "[Application Configuration]\r\nShowConsole=1\r\n");
+    LaunchOptions options;
+    options.program = MakeLauncher(directory, {{kJvmSearchOrder, "0"}, {kJvmPath, TestRuntimePath()},
+                                               {kJvmOptions, ""}, {kClassPath, ""}, {1232, "tamo.ini"}});
+    WatchedProcess process;
+    ASSERT_TRUE(process.Start(options));
+    std::optional<WatchedWindow> message = process.WaitForWindow(kTimeoutMs);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text, kMainClassNotBuilt);
+    // Wine's console host shows its window a little after the program goes on.
+    int consoles = 0;
+    for (int waited = 0; waited < (asked ? 5000 : 1000) && consoles == 0; waited += 100) {
+      Sleep(100);
+      EnumWindows(CountVisibleConsoles, reinterpret_cast<LPARAM>(&consoles));
+    }
+    EXPECT_EQ(consoles, asked ? 1 : 0) << (asked ? "asked" : "not asked");
+    process.Close(*message, CloseAction::kOk);
+    EXPECT_EQ(process.WaitForExit(kTimeoutMs), kFailureExitCode);
+  }
+}
+
+}  // namespace
