@@ -72,9 +72,13 @@ bool MakeHiddenConsole() {
     ShowErrorWithReason(internal_error::kConsoleTitle);
     return false;
   }
-  // The console's window takes the title a little later.
-  Sleep(50);
-  EnumWindows(HideMarkedConsole, reinterpret_cast<LPARAM>(title));
+  // The console's window takes the title a little later; on a busy machine
+  // that can take longer than one 50 ms pause, so it is looked for again for
+  // up to two seconds.
+  for (int attempt = 0; attempt < 40 && title[0] != '\0'; ++attempt) {
+    Sleep(50);
+    EnumWindows(HideMarkedConsole, reinterpret_cast<LPARAM>(title));
+  }
   if (title[0] != '\0') {
     DWORD error = GetLastError();
     LockWindowUpdate(nullptr);
