@@ -19,6 +19,8 @@
 
 #include "tools/watch/watch.h"
 
+#include <shlobj.h>
+
 namespace {
 
 constexpr DWORD kTimeoutMs = 60000;
@@ -29,8 +31,8 @@ constexpr char kJavaVersionMissing[] =
 constexpr char kCannotLoad[] = "No se puede cargar la JVM: ";
 constexpr char kCannotCreate[] = "No se puede crear la instacia de la JVM usando ";
 constexpr char kNoJniInterfaces[] = "No se encuentran las interfaces JNI en ";
-constexpr char kMainClassNotBuilt[] =
-    "Cannot start the Java application: this build of the launcher cannot run its main class yet.";
+// The example's main class, which an empty class path does not hold.
+constexpr char kClassNotFound[] = "No se encuentra la clase: com/tamo/ui/TamoLauncher";
 
 // String-table entries of the launcher's configuration.
 constexpr unsigned kJniVersion = 1024;
@@ -39,7 +41,14 @@ constexpr unsigned kJvmOptions = 1056;
 constexpr unsigned kClassPath = 1072;
 constexpr unsigned kJvmSearchOrder = 1120;
 constexpr unsigned kWorkingDirectory = 1184;
+constexpr unsigned kMainClass = 1200;
+constexpr unsigned kAppOptions = 1216;
 constexpr unsigned kChangeDirectoryEarly = 1264;
+constexpr unsigned kStdOutMode = 1408;
+constexpr unsigned kStdErrMode = 1424;
+constexpr unsigned kStdOutFile = 1440;
+constexpr unsigned kStdErrFile = 1456;
+constexpr unsigned kStaticOptions = 1568;
 
 using Settings = std::vector<std::pair<unsigned, std::string>>;
 
@@ -351,7 +360,7 @@ TEST(Creation, WithoutOptionsTheRuntimeReceivesTheThreeHooks) {
                        "option \"abort\" extraInfo=set",
                        "option \"exit\" extraInfo=set",
                    }));
-  EXPECT_EQ(Texts(outcome), std::vector<std::string>{kMainClassNotBuilt});
+  EXPECT_EQ(Texts(outcome), std::vector<std::string>{kClassNotFound});
 }
 
 TEST(Creation, HooksComeAfterEveryConfiguredOption) {
@@ -457,7 +466,7 @@ TEST(LegacyPlatformConsole, ExistsButStaysHidden) {
   ASSERT_TRUE(process.Start(options));
   std::optional<WatchedWindow> message = process.WaitForWindow(kTimeoutMs);
   ASSERT_TRUE(message);
-  EXPECT_EQ(message->text, kMainClassNotBuilt);
+  EXPECT_EQ(message->text, kClassNotFound);
   ConsoleSearch search{"vtc" + std::to_string(process.processId())};
   EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&search));
   ASSERT_NE(search.found, nullptr);
@@ -489,7 +498,7 @@ TEST(NtConsole, VisibleOnlyWhenAskedFor) {
     ASSERT_TRUE(process.Start(options));
     std::optional<WatchedWindow> message = process.WaitForWindow(kTimeoutMs);
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->text, kMainClassNotBuilt);
+    EXPECT_EQ(message->text, kClassNotFound);
     // Wine's console host shows its window a little after the program goes on.
     int consoles = 0;
     for (int waited = 0; waited < (asked ? 5000 : 1000) && consoles == 0; waited += 100) {
@@ -500,6 +509,238 @@ TEST(NtConsole, VisibleOnlyWhenAskedFor) {
     process.Close(*message, CloseAction::kOk);
     EXPECT_EQ(process.WaitForExit(kTimeoutMs), kFailureExitCode);
   }
+}
+
+// Running the example's main class (com.tamo.ui.TamoLauncher) on the test
+// runtime: its script is what main does.
+struct Application {
+  std::string directory;
+  Settings settings;
+};
+
+Application MakeApplication(const char* name, const std::string& script) {
+  Application application{MakeCaseDirectory(name), {}};
+  const std::string& directory = application.directory;
+  WriteBytes(directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.class", "");
+  WriteBytes(directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script", script);
+  application.settings = {{kJvmSearchOrder, "0"},
+                          {kJvmPath, TestRuntimePath()},
+                          {kJvmOptions, ""},
+                          {kClassPath, directory + "\\classes"},
+                          {kAppOptions, ""},
+                          {kStaticOptions, ""},
+                          {kStdOutMode, "1"},
+                          {kStdErrMode, "1"},
+                          {kStdOutFile, directory + "\\out.log"},
+                          {kStdErrFile, directory + "\\err.log"}};
+  return application;
+}
+
+void Set(Application& application, unsigned id, const std::string& text) {
+  for (auto& entry : application.settings) {
+    if (entry.first == id) {
+      entry.second = text;
+      return;
+    }
+  }
+  application.settings.push_back({id, text});
+}
+
+Outcome RunApplication(const Application& application, std::vector<std::wstring> arguments = {}) {
+  LaunchOptions options;
+  options.program = MakeLauncher(application.directory, application.settings);
+  options.arguments = std::move(arguments);
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess process;
+  EXPECT_TRUE(process.Start(options));
+  DWORD exitCode = process.RunToEnd(kTimeoutMs);
+  EXPECT_FALSE(process.timedOut());
+  return {exitCode, process.windows()};
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string ArgumentLines(const std::vector<std::string>& values) {
+  std::string lines;
+  for (std::size_t i = 0; i < values.size(); ++i) lines += "arg[" + std::to_string(i) + "]=" + values[i] + "\r\n";
+  return lines;
+}
+
+TEST(MainClass, ArgumentsFollowTheStaticOptions) {
+  struct ArgumentCase {
+    const char* staticOptions;
+    const char* appOptions;
+    std::vector<std::wstring> arguments;
+    std::vector<std::string> received;
+  };
+  const ArgumentCase cases[] = {
+      {"", "x \"y z\"", {}, {"x", "y z"}},
+      {"", "x", {L"c", L"d e"}, {"c", "d e"}},
+      {"a b", "x", {L"c", L"d"}, {"a", "b", "c", "d"}},
+      {"a b", "x", {}, {"a", "b", "x"}},
+      {"", "", {}, {}},
+  };
+  Application application = MakeApplication("arguments", "args\n");
+  for (const ArgumentCase& c : cases) {
+    Set(application, kStaticOptions, c.staticOptions);
+    Set(application, kAppOptions, c.appOptions);
+    Outcome outcome = RunApplication(application, c.arguments);
+    EXPECT_EQ(Texts(outcome), std::vector<std::string>{}) << c.staticOptions << " | " << c.appOptions;
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), ArgumentLines(c.received))
+        << c.staticOptions << " | " << c.appOptions;
+  }
+}
+
+// Accented text from the command line and from the configuration reaches
+// main in the ANSI code page, unchanged.
+TEST(MainClass, AccentedArgumentsArriveUnchanged) {
+  Application application = MakeApplication("accents", "args\n");
+  std::string configured = Narrow(L"ni\u00F1o");
+  Set(application, kStaticOptions, configured);
+  RunApplication(application, {L"caf\u00E9", L"\u00C1rbol \u00FC"});
+  EXPECT_EQ(ReadBytes(application.directory + "\\out.log"),
+            ArgumentLines({configured, Narrow(L"caf\u00E9"), Narrow(L"\u00C1rbol \u00FC")}));
+}
+
+TEST(MainClass, SystemExitEndsTheLauncherWithItsCode) {
+  for (const char* code : {"3", "-2", "70000"}) {
+    Application application = MakeApplication("exit", std::string("exit ") + code + "\n");
+    Outcome outcome = RunApplication(application);
+    EXPECT_EQ(outcome.exitCode, static_cast<DWORD>(std::stol(code))) << code;
+    EXPECT_EQ(Texts(outcome), std::vector<std::string>{}) << code;
+  }
+}
+
+TEST(MainClass, MissingMainClassIsNamedInSlashForm) {
+  Application application = MakeApplication("missing-class", "args\n");
+  Set(application, kClassPath, application.directory + "\\elsewhere");
+  Outcome outcome = RunApplication(application);
+  EXPECT_EQ(Texts(outcome), std::vector<std::string>{kClassNotFound});
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+}
+
+TEST(MainClass, ClassWithoutMainIsReported) {
+  Application application = MakeApplication("no-main", "");
+  DeleteFileA((application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script").c_str());
+  Outcome outcome = RunApplication(application);
+  EXPECT_EQ(Texts(outcome), std::vector<std::string>{"No se encuentra el m\xC3\xA9todo: main(java/lang/String[])"});
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+}
+
+// The exception's trace goes to the redirected System.err before the
+// message shows.
+TEST(MainClass, ExceptionFromMainIsReported) {
+  Application application = MakeApplication("throws", "out before\nthrow java.lang.IllegalStateException boom\n");
+  Outcome outcome = RunApplication(application);
+  EXPECT_EQ(Texts(outcome), std::vector<std::string>{"Error invocando m\xC3\xA9todo: main(java/lang/String[])"});
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+  EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), "before\r\n");
+  std::string trace = ReadBytes(application.directory + "\\err.log");
+  EXPECT_NE(trace.find("java.lang.IllegalStateException: boom\r\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("at com.tamo.ui.TamoLauncher.main(TamoLauncher.script:2)"), std::string::npos) << trace;
+}
+
+// Mode 1 for both streams with one file name: one file holding both in
+// order, emptied at every start; a stream in mode 0 is left alone.
+TEST(Redirection, StreamsToFiles) {
+  Application application = MakeApplication("files", "out one\nerr two\nout three\n");
+  std::string shared = application.directory + "\\both.log";
+  Set(application, kStdOutFile, shared);
+  Set(application, kStdErrFile, shared);
+  WriteBytes(shared, "left from an earlier run\r\n");
+  RunApplication(application);
+  RunApplication(application);
+  EXPECT_EQ(ReadBytes(shared), "one\r\ntwo\r\nthree\r\n");
+
+  Set(application, kStdOutFile, application.directory + "\\out.log");
+  Set(application, kStdErrFile, application.directory + "\\err.log");
+  RunApplication(application);
+  EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), "one\r\nthree\r\n");
+  EXPECT_EQ(ReadBytes(application.directory + "\\err.log"), "two\r\n");
+
+  Set(application, kStdErrMode, "0");
+  DeleteFileA((application.directory + "\\err.log").c_str());
+  Outcome outcome = RunApplication(application);
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), "one\r\nthree\r\n");
+  EXPECT_EQ(GetFileAttributesA((application.directory + "\\err.log").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// user.dir names the working directory entered after the VM was created.
+TEST(Properties, LauncherFactsReachJava) {
+  Application application = MakeApplication(
+      "properties",
+      "property user.dir\nproperty vantrel.exe.path\nproperty vantrel.csidl.appdata\n"
+      "property vantrel.csidl.local.appdata\nproperty vantrel.csidl.personal\n");
+  CreateDirectoryA((application.directory + "\\work").c_str(), nullptr);
+  Set(application, kWorkingDirectory, application.directory + "\\work");
+  Set(application, kChangeDirectoryEarly, "0");
+  Set(application, kStdOutFile, "..\\out.log");
+  Outcome outcome = RunApplication(application);
+  EXPECT_EQ(outcome.exitCode, 0u);
+  std::string expected =
+      "user.dir=" + application.directory + "\\work\r\nvantrel.exe.path=" + application.directory + "\\tamo.exe\r\n";
+  for (auto [id, name] : {std::pair{26, "appdata"}, std::pair{28, "local.appdata"}, std::pair{5, "personal"}}) {
+    char folder[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, folder, id, FALSE));
+    expected += std::string("vantrel.csidl.") + name + "=" + folder + "\r\n";
+  }
+  EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), expected);
+}
+
+// Mode 2: both streams reach the captured text through one pipe, shown as
+// the details of the failure.
+TEST(Capture, FailingMainShowsItsOutputAsDetails) {
+  Application application =
+      MakeApplication("capture", "out before\nerr on error\nthrow java.lang.IllegalStateException boom\n");
+  Set(application, kStdOutMode, "2");
+  Set(application, kStdErrMode, "2");
+  std::string trace = application.directory + "\\trace.txt";
+  LaunchOptions options;
+  options.program = MakeLauncher(application.directory, application.settings);
+  options.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  EXPECT_EQ(process.RunToEnd(kTimeoutMs), kFailureExitCode);
+  ASSERT_EQ(process.windows().size(), 1u);
+  const WatchedWindow& message = process.windows()[0];
+  EXPECT_EQ(message.text, "Error invocando m\xC3\xA9todo: main(java/lang/String[])");
+  EXPECT_EQ(message.details.rfind("before\r\non error\r\n", 0), 0u) << message.details;
+  EXPECT_NE(message.details.find("java.lang.IllegalStateException: boom\r\n"), std::string::npos) << message.details;
+  EXPECT_NE(message.details.find("at com.tamo.ui.TamoLauncher.main(TamoLauncher.script:3)"), std::string::npos)
+      << message.details;
+  std::string pipe = "\\\\\\\\.\\\\pipe\\\\" + std::to_string(process.processId());
+  std::vector<std::string> setters = TraceLines(trace, "System.setOut");
+  for (const std::string& line : TraceLines(trace, "System.setErr")) setters.push_back(line);
+  EXPECT_EQ(setters, (std::vector<std::string>{"System.setOut \"" + pipe + "\"", "System.setErr \"" + pipe + "\""}));
+  std::vector<std::string> opened;
+  for (const std::string& line : TraceLines(trace, "FileOutputStream")) opened.push_back(line);
+  EXPECT_EQ(opened.size(), 1u) << testing::PrintToString(opened);
+}
+
+// Far more than the 8 KB kept: the details hold the newest whole lines.
+TEST(Capture, KeepsTheNewestLines) {
+  std::string script;
+  for (int i = 0; i < 400; ++i) script += "out line " + std::to_string(1000 + i) + " ..............................\n";
+  script += "throw java.lang.IllegalStateException late\n";
+  Application application = MakeApplication("capture-many", script);
+  Set(application, kStdOutMode, "2");
+  Set(application, kStdErrMode, "2");
+  Outcome outcome = RunApplication(application);
+  ASSERT_EQ(outcome.windows.size(), 1u);
+  const std::string& details = outcome.windows[0].details;
+  EXPECT_LE(details.size(), 8191u);
+  EXPECT_GT(details.size(), 7000u);
+  EXPECT_EQ(details.rfind("line ", 0), 0u) << details.substr(0, 80);
+  EXPECT_EQ(details.find("line 1000 "), std::string::npos);
+  EXPECT_NE(details.find("line 1399 ....."), std::string::npos);
+  EXPECT_NE(details.find("java.lang.IllegalStateException: late"), std::string::npos);
 }
 
 }  // namespace
