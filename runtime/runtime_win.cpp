@@ -124,11 +124,12 @@ bool PrepareConsole() {
 }
 
 // Loads the runtime at launcherConfig.jvmPath and takes its two entry points.
-bool LoadJavaRuntime() {
+// Its own DLLs lie beside it (bin, bin\server): unless its directories are on
+// PATH already (a configured path, extended while loading the configuration),
+// they are made findable first, whichever step found it.
+bool LoadJavaRuntime(bool directoriesOnPath) {
   LauncherConfig& config = launcherConfig;
-  // Its own DLLs lie beside it (bin, bin\server): make them findable as for
-  // a configured runtime, whichever step found this one.
-  ExtendPath();
+  if (!directoriesOnPath) ExtendPath();
   // Held until StopJavaVM or the end of the process.
   config.jvmLibrary = LoadLibraryA(config.jvmPath.c_str());
   if (config.jvmLibrary == nullptr) {
@@ -507,8 +508,9 @@ bool StartJavaVM() {
     ShowError(config.msgJavaVersionMissing.c_str());
     return false;
   }
+  bool directoriesOnPath = config.jvmPath == runtimePath;
   config.jvmPath = runtimePath;
-  if (!LoadJavaRuntime()) return false;
+  if (!LoadJavaRuntime(directoriesOnPath)) return false;
   if (!BuildClassPathOption()) return false;
   return CreateJavaVM();
 }
