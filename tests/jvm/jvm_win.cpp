@@ -1519,6 +1519,20 @@ jint CreateVm(JavaVM** vm, void** env, JavaVMInitArgs* args) {
 
 extern "C" {
 
+// When VANTREL_TEST_JVM_PROBE_MUTEX names a mutex, the end of the process
+// records whether some handle to it was still open: a launcher that closed
+// its single-instance mutex before ending leaves it "released".
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason != DLL_PROCESS_DETACH) return TRUE;
+  wchar_t name[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"VANTREL_TEST_JVM_PROBE_MUTEX", name, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return TRUE;
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
+  Trace(std::string("at exit: mutex ") + (mutex != nullptr ? "held" : "released"));
+  if (mutex != nullptr) CloseHandle(mutex);
+  return TRUE;
+}
+
 __declspec(dllexport) jint JNICALL JNI_GetDefaultJavaVMInitArgs(void* args) {
   auto* initArgs = static_cast<JavaVMInitArgs*>(args);
   char line[64];

@@ -1,0 +1,145 @@
+// How the launcher's process ends while the VM runs: System.exit through the
+// exit hook (with its clean-up), and console control events on the legacy
+// platform, where the launcher absorbs a log-off but passes Ctrl+C on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/launcher_case.h"
+#include "tools/watch/watch.h"
+
+namespace {
+
+constexpr unsigned kDeleteExtractedOnExit = 1088;
+constexpr unsigned kExtractionMode = 1104;
+constexpr DWORD kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+// The single-instance mutex is named after the main class.
+constexpr wchar_t kInstanceMutex[] = L"com.tamo.ui.TamoLauncher";
+
+// Replaces the launcher's archive resource with one archive.
+void EmbedArchive(const std::wstring& launcher, const std::string& name, const std::string& data) {
+  std::string bytes;
+  auto put32 = [&bytes](unsigned value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+  };
+  put32(1);
+  bytes.append(name).push_back('\0');
+  put32(0x5E3C1000);  // a last-write time in 2021
+  put32(0x01D7A2B4);
+  put32(static_cast<unsigned>(data.size()));
+  bytes += data;
+  HANDLE update = BeginUpdateResourceW(launcher.c_str(), FALSE);
+  ASSERT_NE(update, nullptr);
+  EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(16000),
+                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), bytes.data(),
+                              static_cast<DWORD>(bytes.size())));
+  EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
+}
+
+bool WaitUntilGone(const std::string& path, DWORD timeoutMs) {
+  for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+// System.exit in window mode: the exit hook closes the single-instance mutex
+// and, when asked to, starts the clean-up child for the extracted archive,
+// before the process ends with the code given to System.exit.
+TEST(Exit, SystemExitCleansUpBeforeTheProcessEnds) {
+  for (bool deleteOnExit : {false, true}) {
+    Application application = MakeApplication(deleteOnExit ? "exit-delete" : "exit-keep", "exit 3\n");
+    Set(application, kDeleteExtractedOnExit, deleteOnExit ? "1" : "0");
+    Set(application, kExtractionMode, "0");
+    std::wstring launcher = MakeLauncher(application.directory, application.settings);
+    EmbedArchive(launcher, "app.jar", "PK archive bytes");
+    std::string trace = application.directory + "\\trace.txt";
+
+    LaunchOptions options;
+    options.program = launcher;
+    options.environment = {{L"JAVA_HOME", std::nullopt},
+                           {L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)},
+                           {L"VANTREL_TEST_JVM_PROBE_MUTEX", kInstanceMutex}};
+    WatchedProcess process;
+    ASSERT_TRUE(process.Start(options));
+    EXPECT_EQ(process.RunToEnd(kTimeoutMs), 3u);
+    EXPECT_TRUE(process.windows().empty());
+    EXPECT_EQ(TraceLines(trace, "exit hook"), std::vector<std::string>{"exit hook 3"});
+    EXPECT_EQ(TraceLines(trace, "at exit:"), std::vector<std::string>{"at exit: mutex released"});
+
+    // The archive was extracted beside the launcher; the clean-up child,
+    // which waits for the launcher to end, removes it.
+    std::string archive = application.directory + "\\app.jar";
+    if (deleteOnExit) {
+      EXPECT_TRUE(WaitUntilGone(archive, kTimeoutMs));
+    } else {
+      Sleep(1000);
+      EXPECT_EQ(ReadBytes(archive), "PK archive bytes");
+    }
+  }
+}
+
+// Runs kernel32's console control routine in the process, as the system does
+// when it delivers a console control event.
+bool DeliverControlEvent(DWORD processId, DWORD event) {
+  auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CtrlRoutine")));
+  if (routine == nullptr) return false;
+  HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                                   PROCESS_VM_WRITE | PROCESS_VM_READ,
+                               FALSE, processId);
+  if (process == nullptr) return false;
+  HANDLE thread = CreateRemoteThread(process, nullptr, 0, routine, reinterpret_cast<void*>(UINT_PTR{event}), 0,
+                                     nullptr);
+  if (thread != nullptr) {
+    WaitForSingleObject(thread, kTimeoutMs);
+    CloseHandle(thread);
+  }
+  CloseHandle(process);
+  return thread != nullptr;
+}
+
+// The handler goes in after the VM has been created, on the legacy platform
+// in window mode. A log-off then leaves the launcher running and Ctrl+C
+// still ends it as the system's default handler does; on NT no handler is
+// installed, so a log-off ends it too.
+//
+// Wine delivers a control event by running kernelbase's CtrlRoutine on a new
+// thread of the target process, which is what the test does directly: Wine
+// has no log-off to send, and GenerateConsoleCtrlEvent sends only Ctrl+C and
+// Ctrl+Break.
+TEST(ConsoleControl, LogOffIsAbsorbedOnTheLegacyPlatformAndCtrlCPassedOn) {
+  // Under Wine a windowed program started from a console program is
+  // attached to that console; on Windows it would have none.
+  FreeConsole();
+  for (bool legacy : {true, false}) {
+    std::optional<LegacyPlatform> platform;
+    if (legacy) platform.emplace("tamo.exe");
+    Application application = MakeApplication(legacy ? "control-legacy" : "control-nt", "out started\nsleep 60000\n");
+    std::string trace = application.directory + "\\trace.txt";
+    LaunchOptions options;
+    options.program = MakeLauncher(application.directory, application.settings);
+    options.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}};
+    WatchedProcess process;
+    ASSERT_TRUE(process.Start(options));
+    // main runs once the streams are set up, after the handler went in.
+    for (int waited = 0; waited < 30000 && TraceLines(trace, "main ").empty(); waited += 100) Sleep(100);
+    ASSERT_FALSE(TraceLines(trace, "main ").empty()) << (legacy ? "legacy" : "NT") << ReadBytes(trace);
+
+    ASSERT_TRUE(DeliverControlEvent(process.processId(), CTRL_LOGOFF_EVENT));
+    if (legacy) {
+      EXPECT_EQ(process.WaitForExit(2000), std::nullopt) << "a log-off ended the launcher";
+      ASSERT_TRUE(DeliverControlEvent(process.processId(), CTRL_C_EVENT));
+    }
+    // The system's default handler ends the process: on Windows with
+    // STATUS_CONTROL_C_EXIT, under Wine with 0.
+    std::optional<DWORD> exitCode = process.WaitForExit(kTimeoutMs);
+    ASSERT_NE(exitCode, std::nullopt) << (legacy ? "Ctrl+C" : "a log-off on NT") << " did not end the launcher";
+    EXPECT_TRUE(*exitCode == kControlCExit || *exitCode == 0) << std::hex << *exitCode;
+  }
+}
+
+}  // namespace
