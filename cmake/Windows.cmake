@@ -74,6 +74,27 @@ include(VantrelConfigureLauncher)
 # bin/tamo.exe, what scripts/run.sh starts.
 vantrel_configure_launcher(tamo ${CMAKE_SOURCE_DIR}/examples/tamo/tamo.toml)
 
+# Its application, bin/Tamo.jar (on tamo.exe's class path): the class
+# compiled for Java 8 and later, and beside it the script with which the test
+# Java runtime acts it out. Stored uncompressed, as the test runtime needs.
+find_program(VANTREL_JAVAC javac HINTS /usr/lib/jvm/java-17-openjdk-amd64/bin)
+find_program(VANTREL_JAR jar HINTS /usr/lib/jvm/java-17-openjdk-amd64/bin)
+if(VANTREL_JAVAC AND VANTREL_JAR)
+  set(tamo_app ${CMAKE_SOURCE_DIR}/examples/tamo/app)
+  set(tamo_staging ${CMAKE_BINARY_DIR}/tamo-app)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/bin/Tamo.jar
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${tamo_staging}
+    COMMAND ${VANTREL_JAVAC} --release 8 -nowarn -d ${tamo_staging} ${tamo_app}/com/tamo/ui/TamoLauncher.java
+    COMMAND ${CMAKE_COMMAND} -E copy ${tamo_app}/com/tamo/ui/TamoLauncher.script ${tamo_staging}/com/tamo/ui/
+    COMMAND ${VANTREL_JAR} --create --no-compress --file ${CMAKE_BINARY_DIR}/bin/Tamo.jar -C ${tamo_staging} .
+    DEPENDS ${tamo_app}/com/tamo/ui/TamoLauncher.java ${tamo_app}/com/tamo/ui/TamoLauncher.script
+    VERBATIM)
+  add_custom_target(tamo_application ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/Tamo.jar)
+else()
+  message(STATUS "No javac/jar: bin/Tamo.jar, the example application, is not built")
+endif()
+
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/CMakeLists.txt)
   add_subdirectory(tests)
 endif()

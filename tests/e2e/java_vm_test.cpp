@@ -499,3 +499,47 @@ TEST(Capture, KeepsTheNewestLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example application as the README's main command runs it: tamo.exe
+// made by the builder from examples/tamo/tamo.toml, Tamo.jar beside it, and
+// the test runtime registered like an installed Java 8.
+TEST(Example, TamoRunsOnARegisteredRuntime) {
+  if (GetFileAttributesW(PathBesideThisProgram(L"Tamo.jar").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "Tamo.jar was not built (no javac)";
+  }
+  ClearRuntimeRegistry();
+  std::string home = Narrow(PathBesideThisProgram(L"test-jre"));
+  WriteRegistry({{kJre, "CurrentVersion", "1.8"},
+                 {"Software\\JavaSoft\\Java Runtime Environment\\1.8", "RuntimeLib",
+                  (home + "\\bin\\server\\jvm.dll").c_str()}},
+                "");
+  LaunchOptions options;
+  options.program = PathBesideThisProgram(L"tamo.exe");
+  options.arguments = {L"uno", L"d\u00F3s"};
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  EXPECT_EQ(process.RunToEnd(kTimeoutMs), kFailureExitCode);
+  ClearRuntimeRegistry();
+
+  ASSERT_EQ(process.windows().size(), 1u);
+  const WatchedWindow& message = process.windows()[0];
+  EXPECT_EQ(message.text, "Error invocando m\xC3\xA9todo: main(java/lang/String[])");
+  std::string bin = Narrow(PathBesideThisProgram(L""));
+  if (!bin.empty() && bin.back() == '\\') bin.pop_back();
+  EXPECT_EQ(message.details,
+            "Tamo: hello from the example application\r\n"
+            "arg[0]=uno\r\n"
+            "arg[1]=d\xC3\xB3s\r\n"
+            "java.class.path=Tamo.jar;lib\r\n"
+            "user.dir=" + bin + "\r\n"
+            "vantrel.exe.path=" + bin + "\\tamo.exe\r\n"
+            "Tamo: a line on standard error\r\n"
+            "Exception in thread \"main\" java.lang.IllegalStateException: the example ends here, to show its "
+            "captured output\r\n"
+            "\tat com.tamo.ui.TamoLauncher.main(TamoLauncher.script:8)\r\n");
+}
+
+}  // namespace
