@@ -138,6 +138,25 @@ bool ClassPath::Contains(const std::string& name) const {
   return false;
 }
 
+std::string ClassPath::CodeSource(const std::string& name) const {
+  for (const Entry& entry : entries_) {
+    bool holds = false;
+    if (entry.isArchive) {
+      for (const ArchiveMember& member : entry.members)
+        if (member.name == name) holds = true;
+    } else {
+      holds = static_cast<bool>(OpenForReading(entry.path + "/" + name));
+    }
+    if (!holds) continue;
+    std::string url = "file:/" + entry.path;
+    for (char& c : url)
+      if (c == '\\') c = '/';
+    if (!entry.isArchive && url.back() != '/') url += '/';
+    return url;
+  }
+  return {};
+}
+
 std::optional<std::string> ClassPath::Read(const std::string& name, bool* unreadable) const {
   if (unreadable) *unreadable = false;
   for (const Entry& entry : entries_) {

@@ -16,6 +16,10 @@ class ClassPath {
   // Whether an entry holds `name`.
   bool Contains(const std::string& name) const;
 
+  // The location of the first entry that holds `name` as a Java code source
+  // URL ("file:/C:/classes/", "file:/C:/lib/a.jar"); empty when none does.
+  std::string CodeSource(const std::string& name) const;
+
   // The bytes of `name` from the first entry that holds it. nullopt when no
   // entry holds it; `unreadable` is set when an entry holds it but its bytes
   // cannot be had (an archive member that is compressed, say).

@@ -235,6 +235,9 @@ struct Vm {
   std::vector<HANDLE> appThreads;  // non-daemon threads started by scripts
   std::map<std::string, HANDLE> stopEvents;
   int threadCounter = 0;
+  // Set by refuse-exit: System.exit throws SecurityException(exitRefusal).
+  bool exitRefused = false;
+  std::string exitRefusal;
 };
 
 Vm theVm;
@@ -388,6 +391,17 @@ void PrintLine(Object* stream, const std::string& utf8) {
   WriteBytes(stream, ToAnsi(FromUtf8(utf8)) + "\r\n");
 }
 
+// `total` bytes in lines of 100 (98 characters, CR LF), one write per line
+// as PrintStream.println makes it; the last line may be shorter.
+void PrintBulk(Object* stream, long total) {
+  std::string line(98, 'x');
+  line += "\r\n";
+  for (long left = total; left > 0; left -= static_cast<long>(line.size())) {
+    std::size_t size = left < static_cast<long>(line.size()) ? static_cast<std::size_t>(left) : line.size();
+    WriteBytes(stream, line.substr(line.size() - size));
+  }
+}
+
 Object* CurrentOut() {
   std::lock_guard<std::mutex> hold(theVm.lock);
   return theVm.out;
@@ -397,8 +411,13 @@ Object* CurrentErr() {
   return theVm.err;
 }
 
+// The standard error of the runtime's own C runtime: like a runtime DLL with
+// a C runtime of its own, it takes the process's standard error handle when
+// the DLL loads and keeps that handle, whatever the process does later.
+const HANDLE vmStandardError = GetStdHandle(STD_ERROR_HANDLE);
+
 // The VM's own messages go through the "vfprintf" hook once it has been
-// given, and to the process's standard error before that or without it.
+// given, and to the runtime's standard error before that or without it.
 void VmPrint(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
@@ -408,10 +427,16 @@ void VmPrint(const char* format, ...) {
     char buffer[4096];
     int n = std::vsnprintf(buffer, sizeof buffer, format, arguments);
     if (n > 0) {
+      // A C runtime's stderr is a text stream: each line feed leaves as CR LF.
+      std::string text;
+      for (int i = 0; i < (n < 4096 ? n : 4095); ++i) {
+        if (buffer[i] == '\n') text += '\r';
+        text += buffer[i];
+      }
       DWORD written;
-      HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+      HANDLE handle = vmStandardError;
       if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
-        WriteFile(handle, buffer, static_cast<DWORD>(n < 4096 ? n : 4095), &written, nullptr);
+        WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
   }
   va_end(arguments);
@@ -451,6 +476,61 @@ DWORD WINAPI ExitThreadProc(void* parameter) {
     Trace("exit hook returned");
   }
   EndProcess(static_cast<UINT>(code));
+}
+
+// A security manager installed by refuse-exit makes System.exit throw in
+// the calling thread; true when it did.
+bool RefuseExit(ThreadState& thread, jint code) {
+  std::string refusal;
+  {
+    std::lock_guard<std::mutex> hold(theVm.lock);
+    if (!theVm.exitRefused) return false;
+    refusal = theVm.exitRefusal;
+  }
+  Trace("System.exit " + std::to_string(code) + " refused");
+  Object* thrown = NewThrowable("java/lang/SecurityException", refusal, true);
+  thrown->frames.push_back("java.base/java.lang.System.exit(System.java)");
+  SetPending(thread, thrown);
+  return true;
+}
+
+// System.setSecurityManager with a manager that refuses exits, called from
+// line `line` of main's script. As in Java 17: allowed unless
+// -Djava.security.manager=disallow, and then warned about on the runtime's
+// standard error (not System.err).
+void InstallExitRefusal(ThreadState& thread, Object* type, int line, const std::string& refusal) {
+  std::string setting;
+  {
+    std::lock_guard<std::mutex> hold(theVm.lock);
+    auto found = theVm.properties.find(u"java.security.manager");
+    if (found != theVm.properties.end()) setting = ToUtf8(found->second);
+  }
+  if (setting == "disallow") {
+    Object* thrown = NewThrowable("java/lang/UnsupportedOperationException",
+                                  "The Security Manager is deprecated and will be removed in a future release",
+                                  true);
+    thrown->frames.push_back("java.base/java.lang.System.setSecurityManager(System.java)");
+    thrown->frames.push_back(Dotted(type->name) + ".main(" + type->name.substr(type->name.rfind('/') + 1) +
+                             ".script:" + std::to_string(line) + ")");
+    SetPending(thread, thrown);
+    return;
+  }
+  std::string caller = Dotted(type->name);
+  std::string source = theVm.classPath.CodeSource(type->name + ".class");
+  std::string warning =
+      "WARNING: A terminally deprecated method in java.lang.System has been called\n"
+      "WARNING: System::setSecurityManager has been called by " + caller +
+      (source.empty() ? std::string() : " (" + source + ")") + "\n"
+      "WARNING: Please consider reporting this to the maintainers of " + caller + "\n"
+      "WARNING: System::setSecurityManager will be removed in a future release\n";
+  std::string bytes = ToAnsi(FromUtf8(warning));
+  DWORD written;
+  if (vmStandardError != nullptr && vmStandardError != INVALID_HANDLE_VALUE)
+    WriteFile(vmStandardError, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  Trace("security manager refuses exit " + Quoted(refusal));
+  std::lock_guard<std::mutex> hold(theVm.lock);
+  theVm.exitRefused = true;
+  theVm.exitRefusal = refusal;
 }
 
 // System.exit: the VM's own thread runs the exit hook, as a real runtime's
@@ -500,6 +580,14 @@ DWORD WINAPI ScriptThreadProc(void* parameter) {
   return 0;
 }
 
+// After its pause, the VM aborts on this thread as the `abort` step does.
+DWORD WINAPI AbortThreadProc(void* parameter) {
+  Sleep(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(parameter)));
+  Trace("abort");
+  VmPrint("#\n# A fatal error has been detected by the Java Runtime Environment:\n#\n");
+  VmAbort(false);
+}
+
 struct WindowJob {
   DWORD milliseconds;
   std::string title;
@@ -527,9 +615,14 @@ DWORD WINAPI WindowThreadProc(void* parameter) {
   windowClass.lpszClassName = L"VantrelTestJvmWindow";
   RegisterClassW(&windowClass);  // fails harmlessly when already registered
   std::wstring title = WideFromUtf8(job->title);
+  // With VANTREL_TEST_JVM_WINDOW_NOACTIVATE set, the window shows without
+  // taking the foreground, as a window that opens behind another one.
+  wchar_t flag[8];
+  bool activate = GetEnvironmentVariableW(L"VANTREL_TEST_JVM_WINDOW_NOACTIVATE", flag, 8) == 0;
   HWND window = CreateWindowExW(0, L"VantrelTestJvmWindow", title.c_str(),
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, 320,
+                                WS_OVERLAPPEDWINDOW | (activate ? WS_VISIBLE : 0), CW_USEDEFAULT, CW_USEDEFAULT, 320,
                                 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (window != nullptr && !activate) ShowWindow(window, SW_SHOWNOACTIVATE);
   Trace("window " + Quoted(job->title) + (window ? " shown" : " failed"));
   if (window != nullptr) {
     SetTimer(window, 1, job->milliseconds, nullptr);
@@ -629,6 +722,7 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
         return;
       }
       case StepKind::kExit:
+        if (RefuseExit(thread, static_cast<jint>(step.number))) return;
         SystemExit(static_cast<jint>(step.number));
       case StepKind::kAbort:
         Trace("abort");
@@ -669,6 +763,19 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
       }
       case StepKind::kWrite:
         WriteScriptFile(step.word, step.text);
+        break;
+      case StepKind::kErrPrint:
+        WriteBytes(CurrentErr(), ToAnsi(FromUtf8(step.text)));
+        break;
+      case StepKind::kOutBulk:
+        PrintBulk(CurrentOut(), step.number);
+        break;
+      case StepKind::kThreadAbort:
+        StartAppThread(AbortThreadProc, reinterpret_cast<void*>(static_cast<std::uintptr_t>(step.number)));
+        break;
+      case StepKind::kRefuseExit:
+        InstallExitRefusal(thread, type, step.line, step.text);
+        if (thread.pending != nullptr) return;
         break;
     }
   }
@@ -790,6 +897,7 @@ jobject Invoke(ThreadState& thread, Method* method, Object* target, const std::v
       return Ref(previous);
     }
     case Method::kSystemExit:
+      if (RefuseExit(thread, a.empty() ? 0 : a[0].i)) return nullptr;
       SystemExit(a.empty() ? 0 : a[0].i);
     case Method::kFileStreamInit:
     case Method::kFileStreamInitAppend:
@@ -1445,7 +1553,44 @@ void SetDefaultProperties() {
   set("java.class.path", ".");
 }
 
+BOOL CALLBACK TraceProcessWindow(HWND window, LPARAM) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != GetCurrentProcessId()) return TRUE;
+  char className[64] = {};
+  char title[128] = {};
+  GetClassNameA(window, className, sizeof className);
+  GetWindowTextA(window, title, sizeof title);
+  Trace(std::string("window at JNI_CreateJavaVM ") + className + " " + Quoted(title) +
+        (IsWindowVisible(window) ? " visible" : " hidden"));
+  return TRUE;
+}
+
+// With VANTREL_TEST_JVM_TRACE_WINDOWS set, the top-level windows the process
+// has when the VM is created (a launcher's splash, for one) are traced.
+void TraceProcessWindows() {
+  wchar_t flag[8];
+  if (GetEnvironmentVariableW(L"VANTREL_TEST_JVM_TRACE_WINDOWS", flag, 8) == 0) return;
+  EnumWindows(TraceProcessWindow, 0);
+}
+
+// With VANTREL_TEST_JVM_CREATE_GATE naming an event, creation waits until it
+// is set (at most a minute), so that a test can act between the launcher's
+// start and the VM's creation, knowing the launcher's process id.
+void WaitForCreateGate() {
+  wchar_t name[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"VANTREL_TEST_JVM_CREATE_GATE", name, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, name);
+  if (gate == nullptr) return;
+  Trace("JNI_CreateJavaVM waits for its gate");
+  WaitForSingleObject(gate, 60000);
+  CloseHandle(gate);
+}
+
 jint CreateVm(JavaVM** vm, void** env, JavaVMInitArgs* args) {
+  TraceProcessWindows();
+  WaitForCreateGate();
   if (theVm.everCreated) {
     Trace("JNI_CreateJavaVM result " + std::to_string(JNI_EEXIST));
     return JNI_EEXIST;

@@ -18,6 +18,9 @@ constexpr KindName kKinds[] = {
     {"sleep", StepKind::kSleep},     {"thread", StepKind::kThread},
     {"window", StepKind::kWindow},   {"wait-stop", StepKind::kWaitStop},
     {"write", StepKind::kWrite},
+    {"err-print", StepKind::kErrPrint}, {"out-bulk", StepKind::kOutBulk},
+    {"thread-abort", StepKind::kThreadAbort},
+    {"refuse-exit", StepKind::kRefuseExit},
 };
 
 // Cuts the first space-separated word off `rest`.
@@ -67,6 +70,8 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
       case StepKind::kOut:
       case StepKind::kErr:
       case StepKind::kVfprintf:
+      case StepKind::kErrPrint:
+      case StepKind::kRefuseExit:
         step.text = rest;
         break;
       case StepKind::kArgs:
@@ -90,9 +95,12 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
       case StepKind::kSleep:
       case StepKind::kThread:
       case StepKind::kWindow:
+      case StepKind::kOutBulk:
+      case StepKind::kThreadAbort:
         if (!ParseNumber(TakeWord(rest), step.number)) return fail("needs a number");
         step.text = rest;
-        if (step.kind == StepKind::kExit || step.kind == StepKind::kSleep) {
+        if (step.kind == StepKind::kExit || step.kind == StepKind::kSleep || step.kind == StepKind::kOutBulk ||
+            step.kind == StepKind::kThreadAbort) {
           if (!rest.empty()) return fail("takes one number");
         }
         break;

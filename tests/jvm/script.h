@@ -20,11 +20,15 @@ enum class StepKind {
   kWindow,      // window MS TITLE
   kWaitStop,    // wait-stop ARG
   kWrite,       // write FILE TEXT
+  kRefuseExit,  // refuse-exit TEXT
+  kErrPrint,    // err-print TEXT
+  kOutBulk,     // out-bulk BYTES
+  kThreadAbort, // thread-abort MS
 };
 
 struct Step {
   StepKind kind = StepKind::kOut;
-  long number = 0;   // CODE or MS
+  long number = 0;   // CODE, MS or BYTES
   std::string word;  // NAME, CLASS, ARG or FILE
   std::string text;  // TEXT or TITLE: the rest of the line, may be empty
   int line = 0;      // line number in the script, for stack traces
