@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/java_calls.h"
+
 // Finds and loads a Java runtime and creates the VM; true only when the VM
 // exists. Every failure has been reported when it returns false.
 bool StartJavaVM();
@@ -18,3 +20,8 @@ void StopJavaVM();
 // the launcher started in. False after reporting a directory that cannot be
 // entered.
 bool ChangeWorkingDirectory(bool early);
+
+// What the launcher's Java calls use on Windows: the ANSI code page, the
+// message routines and the configured texts (valid while the configuration
+// lives, that is, for the whole process).
+JavaCallPlatform LauncherJavaCalls();

@@ -23,3 +23,14 @@ DWORD WINAPI OutputPipeReader(LPVOID pipe) noexcept;
 // Closes the capture pipe, if open, and waits until its reader has passed on
 // everything it read.
 void CloseOutputPipe();
+
+// While the runtime is loaded and the VM is created, the process's standard
+// error (which a windowed launcher lacks) leads into the captured text, so
+// that what the runtime writes there before its "vfprintf" hook exists (its
+// complaint about a refused option) becomes the details of the failure. Only
+// when standard error is captured (mode 2) on the NT family. Begin before the
+// runtime's library loads: its C runtime takes its standard error then.
+void BeginRuntimeErrorCapture();
+// Gives the process its own standard error back. created false: returns once
+// everything written to the pipe is in the captured text.
+void EndRuntimeErrorCapture(bool created);

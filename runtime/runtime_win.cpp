@@ -12,6 +12,7 @@
 #include "launcher/configuration.h"
 #include "launcher/records.h"
 #include "runtime/discovery.h"
+#include "runtime/java_calls.h"
 #include "runtime/output_capture.h"
 #include "runtime/termination.h"
 #include "ui/messages.h"
@@ -160,7 +161,8 @@ bool CreateJavaVM() {
     options = static_cast<JavaVMOption*>(AllocateZeroed(total, sizeof(JavaVMOption)));
     for (int i = 0; i < count; ++i) options[i].optionString = tokens[i];
     // The runtime reads options in order: its complaint about a bad configured
-    // option comes before the hooks exist and goes to standard error.
+    // option comes before the hooks exist and goes to its standard error,
+    // which leads into the captured text while the VM is created.
     if (hooks) {
       options[count] = {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(VfprintfHook)};
       options[count + 1] = {const_cast<char*>("abort"), reinterpret_cast<void*>(AbortHook)};
@@ -169,6 +171,7 @@ bool CreateJavaVM() {
   }
   JavaVMInitArgs arguments = {JNI_VERSION_1_2, total, options, JNI_FALSE};
   jint result = config.createJavaVM(&config.javaVM, reinterpret_cast<void**>(&config.jniEnv), &arguments);
+  EndRuntimeErrorCapture(result == JNI_OK);
   if (result != JNI_OK) {
     ShowErrorWithCapturedOutput(config.msgCannotCreateVm.c_str(), config.jvmPath.c_str());
     return false;
@@ -176,143 +179,32 @@ bool CreateJavaVM() {
   return true;
 }
 
-// Java calls of the launcher. Each report names what could not be found or
-// made; a pending exception is described (its trace goes to System.err) and
-// cleared first.
+// The launcher's side of its Java calls: conversion from the ANSI code page
+// and reports through the message routines with the configured texts.
 
-constexpr char kStopperThreadName[] = "Vantrel stopper thread";
-constexpr char kMainMethodName[] = "main(java/lang/String[])";
-constexpr char kStringClass[] = "java/lang/String";
-constexpr char kSystemClass[] = "java/lang/System";
-
-bool CheckJavaException(JNIEnv* env) {
-  if (!env->ExceptionCheck()) return false;
-  env->ExceptionDescribe();
-  env->ExceptionClear();
-  return true;
+jchar* AnsiToUtf16(const char* text, jsize* length) {
+  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  auto* buffer = static_cast<jchar*>(AllocateZeroed(static_cast<std::size_t>(units), sizeof(jchar)));
+  MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(buffer), units);
+  *length = units - 1;
+  return buffer;
 }
 
-// The text in the ANSI code page, as a Java string; null when it cannot be
-// made (nothing reported).
-jstring NewJavaString(JNIEnv* env, const char* text) {
-  int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (length <= 0) return nullptr;
-  auto* units = static_cast<wchar_t*>(AllocateZeroed(static_cast<std::size_t>(length), sizeof(wchar_t)));
-  MultiByteToWideChar(CP_ACP, 0, text, -1, units, length);
-  jstring string = env->NewString(reinterpret_cast<const jchar*>(units), length - 1);
-  std::free(units);
-  return string;
-}
-
-// NewJavaString, reporting a failure.
-jstring MakeJavaString(JNIEnv* env, const char* text) {
-  jstring string = NewJavaString(env, text);
-  if (CheckJavaException(env) || string == nullptr) {
-    ShowError(launcherConfig.msgObjectCreationFailed.c_str(), kStringClass);
-    return nullptr;
+void ReportJavaError(const char* format, const char* argument) {
+  if (argument == nullptr) {
+    ShowError(format);
+  } else {
+    ShowError(format, argument);
   }
-  return string;
 }
 
-jclass FindJavaClass(JNIEnv* env, const char* name) {
-  jclass type = env->FindClass(name);
-  if (CheckJavaException(env) || type == nullptr) {
-    ShowError(launcherConfig.msgClassNotFound.c_str(), name);
-    return nullptr;
+void ReportJavaErrorWithCapturedOutput(const char* format, const char* argument) {
+  if (argument == nullptr) {
+    ShowErrorWithCapturedOutput(format);
+  } else {
+    ShowErrorWithCapturedOutput(format, argument);
   }
-  return type;
-}
-
-// A method or constructor; reportedName is what the message names.
-jmethodID FindJavaMethod(JNIEnv* env, jclass type, bool isStatic, const char* name, const char* signature,
-                         const char* reportedName) {
-  jmethodID method = isStatic ? env->GetStaticMethodID(type, name, signature) : env->GetMethodID(type, name, signature);
-  if (CheckJavaException(env) || method == nullptr) {
-    ShowError(launcherConfig.msgMethodNotFound.c_str(), reportedName);
-    return nullptr;
-  }
-  return method;
-}
-
-jobject NewJavaObject(JNIEnv* env, jclass type, jmethodID constructor, jobject argument, bool withFlag,
-                      const char* reportedName) {
-  jobject object = withFlag ? env->NewObject(type, constructor, argument, static_cast<jboolean>(JNI_FALSE))
-                            : env->NewObject(type, constructor, argument);
-  if (CheckJavaException(env) || object == nullptr) {
-    ShowError(launcherConfig.msgObjectCreationFailed.c_str(), reportedName);
-    return nullptr;
-  }
-  return object;
-}
-
-// A PrintStream without automatic flushing on a FileOutputStream that empties
-// the file (or connects to the pipe) at path; null after a report.
-jobject OpenPrintStream(JNIEnv* env, const char* path) {
-  jstring name = MakeJavaString(env, path);
-  if (name == nullptr) return nullptr;
-  jclass fileType = FindJavaClass(env, "java/io/FileOutputStream");
-  if (fileType == nullptr) return nullptr;
-  jmethodID fileConstructor = FindJavaMethod(env, fileType, false, "<init>", "(Ljava/lang/String;Z)V",
-                                             "java/io/FileOutputStream(String, boolean)");
-  if (fileConstructor == nullptr) return nullptr;
-  jobject file = NewJavaObject(env, fileType, fileConstructor, name, true, "java/io/FileOutputStream");
-  if (file == nullptr) return nullptr;
-  jclass printType = FindJavaClass(env, "java/io/PrintStream");
-  if (printType == nullptr) return nullptr;
-  jmethodID printConstructor = FindJavaMethod(env, printType, false, "<init>", "(Ljava/io/OutputStream;)V",
-                                              "java/io/PrintStream(java/io/OutputStream)");
-  if (printConstructor == nullptr) return nullptr;
-  return NewJavaObject(env, printType, printConstructor, file, false, "java/io/PrintStream");
-}
-
-// setter: "setOut" or "setErr".
-bool SetSystemStream(JNIEnv* env, jclass system, jobject stream, const char* setter) {
-  jmethodID method = FindJavaMethod(env, system, true, setter, "(Ljava/io/PrintStream;)V", setter);
-  if (method == nullptr) return false;
-  env->CallStaticVoidMethod(system, method, stream);
-  if (CheckJavaException(env)) {
-    ShowError(launcherConfig.msgInvokeFailed.c_str(), setter);
-    return false;
-  }
-  return true;
-}
-
-// A null setter leaves that stream alone. The same path for both streams
-// gives them one shared stream, so their lines interleave in one file.
-bool RedirectStandardStreams(JNIEnv* env, const char* outPath, const char* outSetter, const char* errPath,
-                             const char* errSetter) {
-  if (outSetter == nullptr && errSetter == nullptr) return true;
-  jclass system = FindJavaClass(env, kSystemClass);
-  if (system == nullptr) return false;
-  jobject outStream = nullptr;
-  if (outSetter != nullptr) {
-    outStream = OpenPrintStream(env, outPath);
-    if (outStream == nullptr || !SetSystemStream(env, system, outStream, outSetter)) return false;
-  }
-  if (errSetter != nullptr) {
-    jobject errStream =
-        outStream != nullptr && std::strcmp(errPath, outPath) == 0 ? outStream : OpenPrintStream(env, errPath);
-    if (errStream == nullptr || !SetSystemStream(env, system, errStream, errSetter)) return false;
-  }
-  return true;
-}
-
-bool SetSystemProperty(JNIEnv* env, const char* key, const char* value) {
-  jstring javaKey = MakeJavaString(env, key);
-  if (javaKey == nullptr) return false;
-  jstring javaValue = MakeJavaString(env, value);
-  if (javaValue == nullptr) return false;
-  jclass system = FindJavaClass(env, kSystemClass);
-  if (system == nullptr) return false;
-  jmethodID method = FindJavaMethod(env, system, true, "setProperty",
-                                    "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;", "setProperty");
-  if (method == nullptr) return false;
-  env->CallStaticObjectMethod(system, method, javaKey, javaValue);
-  if (CheckJavaException(env)) {
-    ShowError(launcherConfig.msgInvokeFailed.c_str(), "setProperty");
-    return false;
-  }
-  return true;
 }
 
 // Only this process, on this machine, can own the capture pipe: a name taken
@@ -322,7 +214,7 @@ constexpr DWORD kRejectRemoteClients = 0x00000008;  // PIPE_REJECT_REMOTE_CLIENT
 
 // Streams in mode 2 go to the capture pipe (to the hidden console on the
 // legacy platform). Any failure leaves both streams uncaptured, silently.
-void RedirectToCapture(JNIEnv* env) {
+void RedirectToCapture(JNIEnv* env, const JavaCallPlatform& calls) {
   LauncherConfig& config = launcherConfig;
   LauncherState& state = launcherState;
   bool outCaptured = config.stdOutMode == 2;
@@ -344,7 +236,7 @@ void RedirectToCapture(JNIEnv* env) {
   }
   state.showErrors = false;
   bool redirected = RedirectStandardStreams(env, target, outCaptured ? "setOut" : nullptr, target,
-                                            errCaptured ? "setErr" : nullptr);
+                                            errCaptured ? "setErr" : nullptr, calls);
   state.showErrors = true;
   if (!redirected) {
     if (state.outputPipe != INVALID_HANDLE_VALUE) CloseHandle(state.outputPipe);
@@ -356,24 +248,24 @@ void RedirectToCapture(JNIEnv* env) {
 
 // Console control, a visible console, files and capture, then the reader
 // of the capture pipe.
-bool PrepareStreams(JNIEnv* env) {
+bool PrepareStreams(JNIEnv* env, const JavaCallPlatform& calls) {
   LauncherConfig& config = launcherConfig;
   LauncherState& state = launcherState;
   if (state.runningAsService || (config.messageMode == kWindows && state.legacyPlatform)) {
     SetConsoleCtrlHandler(ConsoleControlHandler, TRUE);
   }
   if (config.messageMode == kWindows && config.stdOutMode == 0 && config.stdErrMode == 0 && state.showConsole &&
-      !RedirectStandardStreams(env, "CONOUT$", "setOut", "CONOUT$", "setErr")) {
+      !RedirectStandardStreams(env, "CONOUT$", "setOut", "CONOUT$", "setErr", calls)) {
     return false;
   }
   bool outToFile = config.stdOutMode == 1;
   bool errToFile = config.stdErrMode == 1;
   if (!RedirectStandardStreams(env, config.stdOutFile.c_str(), outToFile ? "setOut" : nullptr,
-                               config.stdErrFile.c_str(), errToFile ? "setErr" : nullptr)) {
+                               config.stdErrFile.c_str(), errToFile ? "setErr" : nullptr, calls)) {
     return false;
   }
   if (config.messageMode == kConsole && !state.runningAsService) return true;
-  RedirectToCapture(env);
+  RedirectToCapture(env, calls);
   if (state.outputPipe != INVALID_HANDLE_VALUE) {
     config.pipeReaderThread = CreateThread(nullptr, 0, OutputPipeReader, state.outputPipe, 0, nullptr);
     if (config.pipeReaderThread == nullptr) {
@@ -388,7 +280,7 @@ using SpecialFolderFunction = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
 
 // user.dir (the directory current now), the executable's path and three
 // user folders when the shell can name them.
-bool PublishLauncherProperties(JNIEnv* env) {
+bool PublishLauncherProperties(JNIEnv* env, const JavaCallPlatform& calls) {
   const LauncherConfig& config = launcherConfig;
   char path[kRuntimePathSize + 1];
   DWORD length = GetCurrentDirectoryA(sizeof path, path);
@@ -396,13 +288,13 @@ bool PublishLauncherProperties(JNIEnv* env) {
     ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_DIR");
     return false;
   }
-  if (!SetSystemProperty(env, "user.dir", path)) return false;
+  if (!SetSystemProperty(env, "user.dir", path, calls)) return false;
   length = GetModuleFileNameA(nullptr, path, sizeof path);
   if (length == 0 || length >= sizeof path) {
     ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_EXE");
     return false;
   }
-  if (!SetSystemProperty(env, "vantrel.exe.path", path)) return false;
+  if (!SetSystemProperty(env, "vantrel.exe.path", path, calls)) return false;
   // Kept loaded: the shell library is not unloaded while the process runs.
   HMODULE shell = LoadLibraryA("SHELL32.DLL");
   auto folderPath = shell == nullptr ? nullptr
@@ -418,7 +310,7 @@ bool PublishLauncherProperties(JNIEnv* env) {
                                         {5, "vantrel.csidl.personal"}};
   for (const Folder& folder : kFolders) {
     char folderText[kRuntimePathSize + 1] = {};
-    if (folderPath(nullptr, folderText, folder.id, FALSE) && !SetSystemProperty(env, folder.property, folderText)) {
+    if (folderPath(nullptr, folderText, folder.id, FALSE) && !SetSystemProperty(env, folder.property, folderText, calls)) {
       return false;
     }
   }
@@ -434,51 +326,30 @@ int SplitOptions(const std::string& text, char*** tokens) {
   return count;
 }
 
-// Finds the main class and calls its main with the static options followed
-// by the arguments (or, with none, the application options).
-bool CallMain(JNIEnv* env, int count, char** vector) {
+// Calls main with the static options followed by the arguments (or, with
+// none, the application options).
+bool CallMain(JNIEnv* env, int count, char** vector, const JavaCallPlatform& calls) {
   const LauncherConfig& config = launcherConfig;
-  jclass mainType = env->FindClass(config.mainClass.c_str());
-  if (CheckJavaException(env) || mainType == nullptr) {
-    ShowErrorWithCapturedOutput(config.msgClassNotFound.c_str(), config.mainClass.c_str());
-    return false;
-  }
-  jmethodID mainMethod = env->GetStaticMethodID(mainType, "main", "([Ljava/lang/String;)V");
-  if (CheckJavaException(env) || mainMethod == nullptr) {
-    ShowErrorWithCapturedOutput(config.msgMethodNotFound.c_str(), kMainMethodName);
-    return false;
-  }
   char** statics = nullptr;
   int staticCount = SplitOptions(config.staticOptions, &statics);
   if (count == 0) count = SplitOptions(config.appOptions, &vector);
-  jclass stringType = env->FindClass(kStringClass);
-  jobjectArray arguments = nullptr;
-  if (!CheckJavaException(env) && stringType != nullptr) {
-    arguments = env->NewObjectArray(staticCount + count, stringType, nullptr);
-  }
-  if (CheckJavaException(env) || arguments == nullptr) {
-    ShowError(config.msgObjectCreationFailed.c_str(), "java/lang/String[]");
-    return false;
-  }
-  for (int i = 0; i < staticCount + count; ++i) {
-    const char* text = i < staticCount ? statics[i] : vector[i - staticCount];
-    jstring argument = MakeJavaString(env, text);
-    if (argument == nullptr) return false;
-    env->SetObjectArrayElement(arguments, i, argument);
-    if (CheckJavaException(env)) {
-      ShowError(config.msgStringArgumentFailed.c_str(), text);
-      return false;
-    }
-  }
-  env->CallStaticVoidMethod(mainType, mainMethod, arguments);
-  if (CheckJavaException(env)) {
-    ShowErrorWithCapturedOutput(config.msgInvokeFailed.c_str(), kMainMethodName);
-    return false;
-  }
-  return true;
+  return CallMainMethod(env, config.mainClass.c_str(), staticCount, statics, count, vector, calls);
 }
 
 }  // namespace
+
+JavaCallPlatform LauncherJavaCalls() {
+  const LauncherConfig& config = launcherConfig;
+  return {AnsiToUtf16,
+          ReportJavaError,
+          ReportJavaErrorWithCapturedOutput,
+          config.msgCannotAttachThread.c_str(),
+          config.msgClassNotFound.c_str(),
+          config.msgMethodNotFound.c_str(),
+          config.msgObjectCreationFailed.c_str(),
+          config.msgStringArgumentFailed.c_str(),
+          config.msgInvokeFailed.c_str()};
+}
 
 bool ChangeWorkingDirectory(bool early) {
   const LauncherConfig& config = launcherConfig;
@@ -510,8 +381,11 @@ bool StartJavaVM() {
   }
   bool directoriesOnPath = config.jvmPath == runtimePath;
   config.jvmPath = runtimePath;
-  if (!LoadJavaRuntime(directoriesOnPath)) return false;
-  if (!BuildClassPathOption()) return false;
+  BeginRuntimeErrorCapture();
+  if (!LoadJavaRuntime(directoriesOnPath) || !BuildClassPathOption()) {
+    EndRuntimeErrorCapture(false);
+    return false;
+  }
   return CreateJavaVM();
 }
 
@@ -520,18 +394,15 @@ bool RunMainClass(int count, char** vector, bool attach) {
   LauncherState& state = launcherState;
   if (!attach && !state.changeDirectoryEarly && !ChangeWorkingDirectory(false)) return false;
 
+  const JavaCallPlatform calls = LauncherJavaCalls();
   JNIEnv* env = config.jniEnv;
   if (attach) {
-    JavaVMAttachArgs attachArgs = {config.jniVersion, const_cast<char*>(kStopperThreadName), nullptr};
-    if (config.javaVM->AttachCurrentThread(&env, &attachArgs) != JNI_OK) {
-      ShowError(config.msgCannotAttachThread.c_str());
-      return false;
-    }
-  } else if (!PrepareStreams(env)) {
+    if (!AttachStopperThread(config.javaVM, config.jniVersion, &env, calls)) return false;
+  } else if (!PrepareStreams(env, calls)) {
     return false;
   }
   // The thread may end only detached, or DestroyJavaVM would wait for it.
-  bool ran = PublishLauncherProperties(env) && CallMain(env, count, vector);
+  bool ran = PublishLauncherProperties(env, calls) && CallMain(env, count, vector, calls);
   if (attach) config.javaVM->DetachCurrentThread();
   if (!ran) return false;
   if (config.messageMode == kConsole && state.extractedCount >= 1 && state.deleteExtractedOnExit) {

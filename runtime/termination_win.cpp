@@ -4,13 +4,13 @@
 
 #include "launcher/archives.h"
 #include "launcher/records.h"
+#include "runtime/java_vm.h"
 #include "runtime/output_capture.h"
 #include "ui/messages.h"
 
 namespace {
 
 constexpr char kAbortMessage[] = "JVM has aborted due to an internal error.";
-constexpr char kStopperThreadName[] = "Vantrel stopper thread";
 
 // What both hooks do before the process ends.
 void FinishLauncher() {
@@ -23,14 +23,6 @@ void FinishLauncher() {
     SetEvent(launcherState.serviceStopEvent);
     while (!launcherState.serviceStopReported) Sleep(100);
   }
-}
-
-// True (after describing and clearing it) when a Java exception is pending.
-bool TakePendingException(JNIEnv* env) {
-  if (!env->ExceptionCheck()) return false;
-  env->ExceptionDescribe();
-  env->ExceptionClear();
-  return true;
 }
 
 }  // namespace
@@ -52,31 +44,5 @@ BOOL WINAPI ConsoleControlHandler(DWORD controlType) noexcept {
 }
 
 bool RequestSystemExit() {
-  const LauncherConfig& config = launcherConfig;
-  JNIEnv* env = nullptr;
-  JavaVMAttachArgs attach = {config.jniVersion, const_cast<char*>(kStopperThreadName), nullptr};
-  if (config.javaVM->AttachCurrentThread(&env, &attach) != JNI_OK) {
-    ShowError(config.msgCannotAttachThread.c_str());
-    return false;
-  }
-  bool requested = false;
-  jclass system = env->FindClass("java/lang/System");
-  if (TakePendingException(env) || system == nullptr) {
-    ShowError(config.msgClassNotFound.c_str(), "java/lang/System");
-  } else {
-    jmethodID exit = env->GetStaticMethodID(system, "exit", "(I)V");
-    if (TakePendingException(env) || exit == nullptr) {
-      ShowError(config.msgMethodNotFound.c_str(), "exit(int)");
-    } else {
-      env->CallStaticVoidMethod(system, exit, 0);
-      // Reached only when the exit was refused, or the hooks are not in place.
-      if (TakePendingException(env)) {
-        ShowError(config.msgInvokeFailed.c_str(), "exit(int)");
-      } else {
-        requested = true;
-      }
-    }
-  }
-  config.javaVM->DetachCurrentThread();
-  return requested;
+  return RequestJavaExit(launcherConfig.javaVM, launcherConfig.jniVersion, LauncherJavaCalls());
 }

@@ -16,3 +16,9 @@ std::string DefaultCharsetToUtf8(const std::string& bytes);
 
 // `name` joined to `directory` with the platform's separator.
 std::string JoinPath(const std::string& directory, const std::string& name);
+
+// Text in the ANSI code page as UTF-16, the conversion the launcher's Java
+// calls are given: a new buffer (released with free) of *length units; null
+// when the text cannot be converted. Windows-1252 on Linux, the system's
+// ANSI code page on Windows.
+jchar* AnsiToUtf16(const char* text, jsize* length);

@@ -1,6 +1,7 @@
 #include "launcher/windows_api.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/conformance/child_platform.h"
 
@@ -40,4 +41,14 @@ std::string DefaultCharsetToUtf8(const std::string& bytes) {
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
   return directory + "\\" + name;
+}
+
+jchar* AnsiToUtf16(const char* text, jsize* length) {
+  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n <= 0) return nullptr;
+  auto* units = static_cast<jchar*>(std::calloc(static_cast<std::size_t>(n), sizeof(jchar)));
+  if (units == nullptr) return nullptr;
+  MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(units), n);
+  *length = n - 1;
+  return units;
 }

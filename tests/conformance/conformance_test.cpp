@@ -11,6 +11,10 @@
 
 namespace {
 
+// The code source URL in Java 17's warning about System.setSecurityManager
+// names where the class lies on this machine.
+constexpr char kSecurityManagerCaller[] = "WARNING: System::setSecurityManager has been called by ";
+
 // Line ends as on Linux, and without the stack frames ("\tat ...",
 // "\t... n more"), which name the runtime's own classes.
 std::string Normalized(const std::string& text) {
@@ -23,6 +27,9 @@ std::string Normalized(const std::string& text) {
     start = stop + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("| \tat ", 0) == 0 || line.rfind("| \t... ", 0) == 0) continue;
+    std::size_t source = line.find(" (file:/");
+    if (line.rfind(kSecurityManagerCaller, 0) == 0 && source != std::string::npos && line.back() == ')')
+      line = line.substr(0, source) + " (file:/...)";
     result += line + "\n";
   }
   return result;
@@ -174,6 +181,117 @@ const Expected kScenarios[] = {
      "| woken\n"
      "end\n",
      "", 0},
+    // Java 17 lets a security manager be set unless told not to.
+    {"security_manager_disallowed",
+     "create: 0\n"
+     "pending: 1\n"
+     "pending after describe: 0\n"
+     "file java.txt:\n"
+     "| java.lang.UnsupportedOperationException: The Security Manager is deprecated and will be "
+     "removed in a future release\n"
+     "end\n",
+     "", 0},
+
+    // The launcher's own Java calls (runtime/java_calls.h); "shown" lines are
+    // the messages it would show.
+    // Files are emptied when opened; one name for both streams gives one
+    // shared stream, whose lines keep their order.
+    {"launcher_streams",
+     "create: 0\n"
+     "redirect: 1\n"
+     "main: 1\n"
+     "redirect: 1\n"
+     "main: 1\n"
+     "file out.txt:\n"
+     "| to out\n"
+     "file err.txt:\n"
+     "| to err\n"
+     "file both.txt:\n"
+     "| to out\n"
+     "| to err\n"
+     "end\n",
+     "", 0},
+    // Values converted from Windows-1252; a second setting replaces the first.
+    {"launcher_properties",
+     "create: 0\n"
+     "redirect: 1\n"
+     "set user.dir: 1\n"
+     "set vantrel.exe.path: 1\n"
+     "set vantrel.csidl.appdata: 1\n"
+     "set vantrel.csidl.appdata: 1\n"
+     "main: 1\n"
+     "file java.txt:\n"
+     "| user.dir=C:\\Tamo\\datos\n"
+     "| vantrel.exe.path=C:\\Archivos de programa\\Tamó\\tamo.exe\n"
+     "| vantrel.csidl.appdata=C:\\Users\\Second\n"
+     "| vantrel.csidl.personal=null\n"
+     "end\n",
+     "", 0},
+    // Static options first; Windows-1252 text, the bytes 0x80-0x9F included.
+    {"launcher_arguments",
+     "create: 0\n"
+     "redirect: 1\n"
+     "main: 1\n"
+     "file java.txt:\n"
+     "| arg[0]=-static\n"
+     "| arg[1]=Tamó\n"
+     "| arg[2]=café\n"
+     "| arg[3]=Ñandú €\n"
+     "| arg[4]=\n"
+     "| arg[5]=“quoted” Ÿ\n"
+     "end\n",
+     "", 0},
+    // Each failure of main is described (the VM's prefix through the hook,
+    // the trace to System.err), cleared, and shown with the captured output.
+    {"launcher_main_failures",
+     "create: 0\n"
+     "redirect: 1\n"
+     "shown with output: No se encuentra la clase: vantrel/conformance/Missing\n"
+     "main: 0\n"
+     "shown with output: No se encuentra el método: main(java/lang/String[])\n"
+     "main: 0\n"
+     "shown with output: Error invocando método: main(java/lang/String[])\n"
+     "main: 0\n"
+     "pending: 0\n"
+     "vfprintf: Exception in thread \"main\" Exception in thread \"main\" "
+     "Exception in thread \"main\" \n"
+     "file java.txt:\n"
+     "| java.lang.NoClassDefFoundError: vantrel/conformance/Missing\n"
+     "| Caused by: java.lang.ClassNotFoundException: vantrel.conformance.Missing\n"
+     "| java.lang.NoSuchMethodError: static Lvantrel/conformance/NoMain;.main([Ljava/lang/String;)V\n"
+     "| java.lang.IllegalStateException: boom\n"
+     "end\n",
+     "", 0},
+    // System.exit(0) from the stopper thread: the exit hook ends the process
+    // inside the call, which never returns.
+    {"launcher_request_exit",
+     "create: 0\n"
+     "redirect: 1\n"
+     "exit hook 0\n"
+     "vfprintf: \n",
+     "", 0},
+    // A security manager refuses the exit: shown, the thread detached, the VM
+    // goes on. Java 17 warns on standard error when the manager is set.
+    {"launcher_request_exit_refused",
+     "create: 0\n"
+     "redirect: 1\n"
+     "main: 1\n"
+     "shown: Error invocando método: exit(int)\n"
+     "request returned: 0\n"
+     "attach: 0\n"
+     "detach: 0\n"
+     "main: 1\n"
+     "vfprintf: Exception in thread \"Vantrel stopper thread\" \n"
+     "file java.txt:\n"
+     "| java.lang.SecurityException: exit refused\n"
+     "| to out\n"
+     "| to err\n"
+     "end\n",
+     "WARNING: A terminally deprecated method in java.lang.System has been called\n"
+     "WARNING: System::setSecurityManager has been called by vantrel.conformance.ExitGuard (file:/...)\n"
+     "WARNING: Please consider reporting this to the maintainers of vantrel.conformance.ExitGuard\n"
+     "WARNING: System::setSecurityManager will be removed in a future release\n",
+     0},
 };
 
 class Conformance : public testing::TestWithParam<Expected> {};

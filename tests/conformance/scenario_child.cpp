@@ -7,6 +7,10 @@
 // The second form runs any class's main as a launcher would (both streams to
 // java.txt, then DetachCurrentThread and DestroyJavaVM).
 //
+// The "launcher_" scenarios go through the launcher's own Java calls
+// (runtime/java_calls.h); what they would show is printed as "shown: TEXT"
+// or "shown with output: TEXT".
+//
 // Java's own output goes to files in WORK_DIRECTORY, through System.setOut and
 // System.setErr as a launcher sets them; the VM's own messages reach the
 // "vfprintf" hook, which collects them for the "vfprintf:" lines.
@@ -21,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/java_calls.h"
 #include "runtime/jni_types.h"
 #include "tests/conformance/child_platform.h"
 
@@ -248,6 +253,63 @@ void DescribeAndClear() {
   env->ExceptionClear();
 }
 
+// The launcher's Java calls, reporting by printing. The texts are the
+// configuration's, in UTF-8 so that they print as they read.
+
+void PrintReport(const char* prefix, const char* format, const char* argument) {
+  char text[8192];
+  if (argument == nullptr) {
+    std::snprintf(text, sizeof text, "%s", format);
+  } else {
+    std::snprintf(text, sizeof text, format, argument);
+  }
+  Say("%s: %s", prefix, text);
+}
+
+void Shown(const char* format, const char* argument) { PrintReport("shown", format, argument); }
+
+void ShownWithOutput(const char* format, const char* argument) {
+  PrintReport("shown with output", format, argument);
+}
+
+const JavaCallPlatform kLauncherCalls = {
+    AnsiToUtf16,
+    Shown,
+    ShownWithOutput,
+    "Unable to attach thread to the JVM.",
+    "No se encuentra la clase: %s",
+    "No se encuentra el método: %s",
+    "Error en instanciación de objeto: %s",
+    "Error asignando argumento string: %s",
+    "Error invocando método: %s",
+};
+
+// The launcher's redirection: System.out to the file outName, System.err to
+// errName, both in the work directory.
+void LauncherRedirect(const std::string& outName, const std::string& errName) {
+  std::string outPath = JoinPath(workDirectory, outName);
+  std::string errPath = JoinPath(workDirectory, errName);
+  bool redirected = RedirectStandardStreams(env, outPath.c_str(), "setOut", errPath.c_str(), "setErr",
+                                            kLauncherCalls);
+  Say("redirect: %d", redirected ? 1 : 0);
+}
+
+// The launcher's call of main; the texts are ANSI (Windows-1252).
+void LauncherCallMain(const char* className, std::vector<const char*> statics,
+                      std::vector<const char*> arguments) {
+  bool called = CallMainMethod(env, className, static_cast<int>(statics.size()),
+                               const_cast<char**>(statics.data()), static_cast<int>(arguments.size()),
+                               const_cast<char**>(arguments.data()), kLauncherCalls);
+  Say("main: %d", called ? 1 : 0);
+}
+
+void WriteWorkFile(const std::string& name, const char* text) {
+  if (FILE* file = std::fopen(JoinPath(workDirectory, name).c_str(), "wb")) {
+    std::fputs(text, file);
+    std::fclose(file);
+  }
+}
+
 // ---------------------------------------------------------------- scenarios
 
 void UnknownOptionBeforeHooks() {
@@ -417,6 +479,107 @@ void WaitForStop() {
   SayFile("java.txt");
 }
 
+// Separate files, then one file for both streams: one shared stream, so the
+// two lines keep their order. Files are emptied when opened.
+void LauncherStreams() {
+  CreateWithClassPath();
+  WriteWorkFile("out.txt", "old content\n");
+  WriteWorkFile("both.txt", "old content\n");
+  LauncherRedirect("out.txt", "err.txt");
+  LauncherCallMain("vantrel/conformance/Printer", {}, {});
+  LauncherRedirect("both.txt", "both.txt");
+  LauncherCallMain("vantrel/conformance/Printer", {}, {});
+  SayFile("out.txt");
+  SayFile("err.txt");
+  SayFile("both.txt");
+}
+
+void LauncherProperties() {
+  CreateWithClassPath();
+  LauncherRedirect("java.txt", "java.txt");
+  struct Property {
+    const char* key;
+    const char* value;
+  };
+  const Property properties[] = {
+      {"user.dir", "C:\\Tamo\\datos"},
+      {"vantrel.exe.path", "C:\\Archivos de programa\\Tam\xF3\\tamo.exe"},
+      {"vantrel.csidl.appdata", "C:\\Users\\A\xF1o \x80\\AppData\\Roaming"},
+      {"vantrel.csidl.appdata", "C:\\Users\\Second"},
+  };
+  for (const Property& property : properties) {
+    Say("set %s: %d", property.key, SetSystemProperty(env, property.key, property.value, kLauncherCalls) ? 1 : 0);
+  }
+  LauncherCallMain("vantrel/conformance/LauncherProperties", {}, {});
+  SayFile("java.txt");
+}
+
+// The static options first, then the arguments, accented ones included.
+void LauncherArguments() {
+  CreateWithClassPath();
+  LauncherRedirect("java.txt", "java.txt");
+  LauncherCallMain("vantrel/conformance/ArgsPrinter", {"-static", "Tam\xF3"},
+                   {"caf\xE9", "\xD1" "and\xFA \x80", "", "\x93quoted\x94 \x9F"});
+  SayFile("java.txt");
+}
+
+// A missing class, a class without main, and main throwing: each shown with
+// the captured output, the VM's trace having gone to System.err first.
+void LauncherMainFailures() {
+  CreateWithClassPath();
+  LauncherRedirect("java.txt", "java.txt");
+  LauncherCallMain("vantrel/conformance/Missing", {}, {});
+  LauncherCallMain("vantrel/conformance/NoMain", {}, {});
+  LauncherCallMain("vantrel/conformance/Thrower", {"a"}, {});
+  SayPending(env, "pending");
+  SayVmText();
+  SayFile("java.txt");
+}
+
+// As a service stop: the VM exits through the exit hook with the code the
+// launcher passes, inside the call.
+void LauncherRequestExit() {
+  CreateWithClassPath();
+  LauncherRedirect("java.txt", "java.txt");
+  std::thread stopper([] {
+    bool requested = RequestJavaExit(vm, JNI_VERSION_1_2, kLauncherCalls);
+    Say("request returned: %d", requested ? 1 : 0);
+  });
+  stopper.join();
+  Say("joined");
+}
+
+// A security manager refuses the exit: the launcher shows why, detaches and
+// the VM goes on.
+void LauncherRequestExitRefused() {
+  if (CreateVm({"-Djava.security.manager=allow", "-Djava.class.path=" + classPath}, Hooks::kLast) != JNI_OK)
+    std::exit(2);
+  LauncherRedirect("java.txt", "java.txt");
+  LauncherCallMain("vantrel/conformance/ExitGuard", {}, {});
+  std::thread stopper([] {
+    bool requested = RequestJavaExit(vm, JNI_VERSION_1_2, kLauncherCalls);
+    Say("request returned: %d", requested ? 1 : 0);
+    // Detached again: attaching anew succeeds.
+    JNIEnv* again = AttachAs("again");
+    if (again != nullptr) Say("detach: %d", static_cast<int>(vm->DetachCurrentThread()));
+  });
+  stopper.join();
+  LauncherCallMain("vantrel/conformance/Printer", {}, {});
+  SayVmText();
+  SayFile("java.txt");
+}
+
+// With -Djava.security.manager=disallow a security manager cannot be set
+// (Java 17 allows it by default).
+void SecurityManagerDisallowed() {
+  if (CreateVm({"-Djava.security.manager=disallow", "-Djava.class.path=" + classPath}, Hooks::kLast) != JNI_OK)
+    std::exit(2);
+  RedirectBoth("java.txt");
+  CallMain(env, "vantrel/conformance/ExitGuard", {});
+  DescribeAndClear();
+  SayFile("java.txt");
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -438,6 +601,13 @@ constexpr Scenario kScenarios[] = {
     {"attached_thread_name", AttachedThreadName},
     {"destroy_waits_for_threads", DestroyWaitsForThreads},
     {"wait_for_stop", WaitForStop},
+    {"security_manager_disallowed", SecurityManagerDisallowed},
+    {"launcher_streams", LauncherStreams},
+    {"launcher_properties", LauncherProperties},
+    {"launcher_arguments", LauncherArguments},
+    {"launcher_main_failures", LauncherMainFailures},
+    {"launcher_request_exit", LauncherRequestExit},
+    {"launcher_request_exit_refused", LauncherRequestExitRefused},
 };
 
 }  // namespace

@@ -1,0 +1,223 @@
+#include "runtime/java_calls.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr char kStopperThreadName[] = "Vantrel stopper thread";
+constexpr char kMainMethodName[] = "main(java/lang/String[])";
+constexpr char kExitMethodName[] = "exit(int)";
+constexpr char kStringClass[] = "java/lang/String";
+constexpr char kSystemClass[] = "java/lang/System";
+
+// NewJavaString, reporting a failure.
+jstring MakeJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform) {
+  jstring string = NewJavaString(env, text, platform);
+  if (CheckJavaException(env) || string == nullptr) {
+    platform.showError(platform.msgObjectCreationFailed, kStringClass);
+    return nullptr;
+  }
+  return string;
+}
+
+jclass FindJavaClass(JNIEnv* env, const char* name, const JavaCallPlatform& platform) {
+  jclass type = env->FindClass(name);
+  if (CheckJavaException(env) || type == nullptr) {
+    platform.showError(platform.msgClassNotFound, name);
+    return nullptr;
+  }
+  return type;
+}
+
+// A method or constructor; reportedName is what the message names.
+jmethodID FindJavaMethod(JNIEnv* env, jclass type, bool isStatic, const char* name, const char* signature,
+                         const char* reportedName, const JavaCallPlatform& platform) {
+  jmethodID method = isStatic ? env->GetStaticMethodID(type, name, signature) : env->GetMethodID(type, name, signature);
+  if (CheckJavaException(env) || method == nullptr) {
+    platform.showError(platform.msgMethodNotFound, reportedName);
+    return nullptr;
+  }
+  return method;
+}
+
+// A constructor call with one object argument, and with a false boolean after
+// it when withFlag is set.
+jobject NewJavaObject(JNIEnv* env, jclass type, jmethodID constructor, jobject argument, bool withFlag,
+                      const char* reportedName, const JavaCallPlatform& platform) {
+  jobject object = withFlag ? env->NewObject(type, constructor, argument, static_cast<jboolean>(JNI_FALSE))
+                            : env->NewObject(type, constructor, argument);
+  if (CheckJavaException(env) || object == nullptr) {
+    platform.showError(platform.msgObjectCreationFailed, reportedName);
+    return nullptr;
+  }
+  return object;
+}
+
+// The String[] of main: the static texts, then the arguments.
+jobjectArray MakeArgumentArray(JNIEnv* env, int staticCount, char** statics, int count, char** arguments,
+                               const JavaCallPlatform& platform) {
+  jclass stringType = env->FindClass(kStringClass);
+  jobjectArray array = nullptr;
+  if (!CheckJavaException(env) && stringType != nullptr) {
+    array = env->NewObjectArray(staticCount + count, stringType, nullptr);
+  }
+  if (CheckJavaException(env) || array == nullptr) {
+    platform.showError(platform.msgObjectCreationFailed, "java/lang/String[]");
+    return nullptr;
+  }
+  for (int i = 0; i < staticCount + count; ++i) {
+    const char* text = i < staticCount ? statics[i] : arguments[i - staticCount];
+    jstring argument = MakeJavaString(env, text, platform);
+    if (argument == nullptr) return nullptr;
+    env->SetObjectArrayElement(array, i, argument);
+    if (CheckJavaException(env)) {
+      platform.showError(platform.msgStringArgumentFailed, text);
+      return nullptr;
+    }
+  }
+  return array;
+}
+
+}  // namespace
+
+bool CheckJavaException(JNIEnv* env) {
+  if (!env->ExceptionCheck()) return false;
+  env->ExceptionDescribe();
+  env->ExceptionClear();
+  return true;
+}
+
+jstring NewJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform) {
+  jsize length = 0;
+  jchar* units = platform.ansiToUtf16(text, &length);
+  if (units == nullptr) return nullptr;
+  jstring string = env->NewString(units, length);
+  std::free(units);
+  return string;
+}
+
+jobject OpenPrintStream(JNIEnv* env, const char* path, const JavaCallPlatform& platform) {
+  jstring name = MakeJavaString(env, path, platform);
+  if (name == nullptr) return nullptr;
+  jclass fileType = FindJavaClass(env, "java/io/FileOutputStream", platform);
+  if (fileType == nullptr) return nullptr;
+  jmethodID fileConstructor = FindJavaMethod(env, fileType, false, "<init>", "(Ljava/lang/String;Z)V",
+                                             "java/io/FileOutputStream(String, boolean)", platform);
+  if (fileConstructor == nullptr) return nullptr;
+  jobject file = NewJavaObject(env, fileType, fileConstructor, name, true, "java/io/FileOutputStream", platform);
+  if (file == nullptr) return nullptr;
+  jclass printType = FindJavaClass(env, "java/io/PrintStream", platform);
+  if (printType == nullptr) return nullptr;
+  jmethodID printConstructor = FindJavaMethod(env, printType, false, "<init>", "(Ljava/io/OutputStream;)V",
+                                              "java/io/PrintStream(java/io/OutputStream)", platform);
+  if (printConstructor == nullptr) return nullptr;
+  return NewJavaObject(env, printType, printConstructor, file, false, "java/io/PrintStream", platform);
+}
+
+bool SetSystemStream(JNIEnv* env, jclass system, jobject stream, const char* setter,
+                     const JavaCallPlatform& platform) {
+  jmethodID method = FindJavaMethod(env, system, true, setter, "(Ljava/io/PrintStream;)V", setter, platform);
+  if (method == nullptr) return false;
+  env->CallStaticVoidMethod(system, method, stream);
+  if (CheckJavaException(env)) {
+    platform.showError(platform.msgInvokeFailed, setter);
+    return false;
+  }
+  return true;
+}
+
+bool RedirectStandardStreams(JNIEnv* env, const char* outPath, const char* outSetter, const char* errPath,
+                             const char* errSetter, const JavaCallPlatform& platform) {
+  if (outSetter == nullptr && errSetter == nullptr) return true;
+  jclass system = FindJavaClass(env, kSystemClass, platform);
+  if (system == nullptr) return false;
+  jobject outStream = nullptr;
+  if (outSetter != nullptr) {
+    outStream = OpenPrintStream(env, outPath, platform);
+    if (outStream == nullptr || !SetSystemStream(env, system, outStream, outSetter, platform)) return false;
+  }
+  if (errSetter != nullptr) {
+    jobject errStream = outStream != nullptr && std::strcmp(errPath, outPath) == 0
+                            ? outStream
+                            : OpenPrintStream(env, errPath, platform);
+    if (errStream == nullptr || !SetSystemStream(env, system, errStream, errSetter, platform)) return false;
+  }
+  return true;
+}
+
+bool SetSystemProperty(JNIEnv* env, const char* key, const char* value, const JavaCallPlatform& platform) {
+  jstring javaKey = MakeJavaString(env, key, platform);
+  if (javaKey == nullptr) return false;
+  jstring javaValue = MakeJavaString(env, value, platform);
+  if (javaValue == nullptr) return false;
+  jclass system = FindJavaClass(env, kSystemClass, platform);
+  if (system == nullptr) return false;
+  jmethodID method = FindJavaMethod(env, system, true, "setProperty",
+                                    "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;", "setProperty",
+                                    platform);
+  if (method == nullptr) return false;
+  env->CallStaticObjectMethod(system, method, javaKey, javaValue);
+  if (CheckJavaException(env)) {
+    platform.showError(platform.msgInvokeFailed, "setProperty");
+    return false;
+  }
+  return true;
+}
+
+bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
+                    char** arguments, const JavaCallPlatform& platform) {
+  jclass mainType = env->FindClass(mainClass);
+  if (CheckJavaException(env) || mainType == nullptr) {
+    platform.showErrorWithCapturedOutput(platform.msgClassNotFound, mainClass);
+    return false;
+  }
+  jmethodID mainMethod = env->GetStaticMethodID(mainType, "main", "([Ljava/lang/String;)V");
+  if (CheckJavaException(env) || mainMethod == nullptr) {
+    platform.showErrorWithCapturedOutput(platform.msgMethodNotFound, kMainMethodName);
+    return false;
+  }
+  jobjectArray array = MakeArgumentArray(env, staticCount, statics, count, arguments, platform);
+  if (array == nullptr) return false;
+  env->CallStaticVoidMethod(mainType, mainMethod, array);
+  if (CheckJavaException(env)) {
+    platform.showErrorWithCapturedOutput(platform.msgInvokeFailed, kMainMethodName);
+    return false;
+  }
+  return true;
+}
+
+bool AttachStopperThread(JavaVM* vm, jint version, JNIEnv** env, const JavaCallPlatform& platform) {
+  JavaVMAttachArgs attachArgs = {version, const_cast<char*>(kStopperThreadName), nullptr};
+  if (vm->AttachCurrentThread(env, &attachArgs) != JNI_OK) {
+    platform.showError(platform.msgCannotAttachThread, nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool RequestJavaExit(JavaVM* vm, jint version, const JavaCallPlatform& platform) {
+  JNIEnv* env = nullptr;
+  if (!AttachStopperThread(vm, version, &env, platform)) return false;
+  bool requested = false;
+  jclass system = env->FindClass(kSystemClass);
+  if (CheckJavaException(env) || system == nullptr) {
+    platform.showError(platform.msgClassNotFound, kSystemClass);
+  } else {
+    jmethodID exit = env->GetStaticMethodID(system, "exit", "(I)V");
+    if (CheckJavaException(env) || exit == nullptr) {
+      platform.showError(platform.msgMethodNotFound, kExitMethodName);
+    } else {
+      env->CallStaticVoidMethod(system, exit, static_cast<jint>(0));
+      // Reached only when the exit was refused, or no exit hook ends the
+      // process.
+      if (CheckJavaException(env)) {
+        platform.showError(platform.msgInvokeFailed, kExitMethodName);
+      } else {
+        requested = true;
+      }
+    }
+  }
+  vm->DetachCurrentThread();
+  return requested;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "runtime/jni_types.h"
+
+// The launcher's calls into Java through JNI, free of any platform: what they
+// need from the system comes in through JavaCallPlatform. After every JNI call
+// a pending exception is described (its trace goes to the current
+// System.err) and cleared; every failure is reported once, through the
+// platform, before the routine returns false or null.
+
+// Formats are printf formats with at most one "%s"; argument is what fills
+// it, or null for a format without one.
+using JavaReportFunction = void (*)(const char* format, const char* argument);
+
+struct JavaCallPlatform {
+  // The text in the system's ANSI code page as UTF-16: a new buffer (released
+  // with free) of *length units, the terminator not counted; null when the
+  // text cannot be converted.
+  jchar* (*ansiToUtf16)(const char* text, jsize* length);
+  // A failure report; silent or not as the platform decides.
+  JavaReportFunction showError;
+  // A failure of the main class, shown with what the VM and the application
+  // printed so far as its details.
+  JavaReportFunction showErrorWithCapturedOutput;
+  // The configured message texts.
+  const char* msgCannotAttachThread;
+  const char* msgClassNotFound;
+  const char* msgMethodNotFound;
+  const char* msgObjectCreationFailed;
+  const char* msgStringArgumentFailed;
+  const char* msgInvokeFailed;
+};
+
+// True when an exception was pending; it has then been described and cleared.
+bool CheckJavaException(JNIEnv* env);
+
+// The ANSI text as a Java string; null when it cannot be made (nothing
+// reported).
+jstring NewJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform);
+
+// A PrintStream without automatic flushing on a new FileOutputStream that
+// empties the file at path (or connects to the pipe of that name); null
+// after a report.
+jobject OpenPrintStream(JNIEnv* env, const char* path, const JavaCallPlatform& platform);
+
+// System.setOut or System.setErr (setter) with the stream.
+bool SetSystemStream(JNIEnv* env, jclass system, jobject stream, const char* setter,
+                     const JavaCallPlatform& platform);
+
+// Points System.out at outPath and System.err at errPath; a null setter
+// ("setOut", "setErr") leaves that stream alone. The same path for both gives
+// them one shared stream, so their lines interleave in one file.
+bool RedirectStandardStreams(JNIEnv* env, const char* outPath, const char* outSetter,
+                             const char* errPath, const char* errSetter,
+                             const JavaCallPlatform& platform);
+
+// System.setProperty with two ANSI texts; the previous value is dropped.
+bool SetSystemProperty(JNIEnv* env, const char* key, const char* value,
+                       const JavaCallPlatform& platform);
+
+// Calls main of mainClass (slash form) with the staticCount texts of statics
+// followed by the count texts of arguments. The class, its main and the call
+// itself are reported with the captured output; true when main returned
+// without an exception.
+bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
+                    char** arguments, const JavaCallPlatform& platform);
+
+// Attaches the calling thread to vm as "Vantrel stopper thread" with the JNI
+// version; false after a report.
+bool AttachStopperThread(JavaVM* vm, jint version, JNIEnv** env, const JavaCallPlatform& platform);
+
+// System.exit(0) from the calling thread, attached for the call and detached
+// on every path that returns. When the exit goes ahead the VM ends the process
+// inside (through its "exit" hook); false after a report when the VM was not
+// asked or refused, true when the call returned without an exception.
+bool RequestJavaExit(JavaVM* vm, jint version, const JavaCallPlatform& platform);

@@ -1,0 +1,96 @@
+#include "runtime/capture_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Captured {
+  char buffer[kCapturedOutputSize] = {};
+  std::uint32_t length = 0;
+
+  void Append(const std::string& text) { AppendToCapturedText(buffer, &length, text.data(), text.size()); }
+  std::string Text() const {
+    EXPECT_EQ(buffer[length], '\0');
+    return std::string(buffer, length);
+  }
+};
+
+// 8150 characters: a line of 50 (line feed at 49), one of 100 (line feed at
+// 149), then lines of 100 up to the end.
+std::string FrontLines() {
+  std::string text = std::string(49, 'a') + "\n" + std::string(99, 'b') + "\n";
+  while (text.size() < 8150) text += std::string(99, 'c') + "\n";
+  return text.substr(0, 8150);
+}
+
+TEST(CapturedText, AppendsWhileThereIsRoom) {
+  Captured captured;
+  captured.Append("one\r\n");
+  captured.Append("two");
+  EXPECT_EQ(captured.Text(), "one\r\ntwo");
+}
+
+// 100 bytes with 41 places free: everything through the first line feed at
+// index 99 or later goes, although 59 characters would have made room.
+TEST(CapturedText, DropsWholeLinesThroughTheFirstLineFeedFromLengthMinusOne) {
+  Captured captured;
+  captured.Append(FrontLines());
+  std::string added(99, 'n');
+  added += '\n';
+  captured.Append(added);
+  EXPECT_EQ(captured.Text(), FrontLines().substr(150) + added);
+}
+
+TEST(CapturedText, WithoutALineFeedToDropThroughItEmptiesFirst) {
+  Captured captured;
+  captured.Append(std::string(98, 'a') + "\n" + std::string(8100, 'b'));
+  std::string added(100, 'n');
+  captured.Append(added);
+  EXPECT_EQ(captured.Text(), added);
+}
+
+TEST(CapturedText, TextLongerThanTheBufferKeepsItsEnd) {
+  Captured captured;
+  captured.Append("old\n");
+  std::string text = "head" + std::string(8191, 'x');
+  captured.Append(text);
+  EXPECT_EQ(captured.Text(), std::string(8191, 'x'));
+}
+
+std::vector<std::string> passed;
+void Record(const char* text, std::size_t size) { passed.emplace_back(text, size); }
+
+// Two lines and the start of a third: the two go at once, the third waits
+// for its line feed; 1024 bytes without one go as one piece.
+TEST(PipeLines, CompleteLinesGoAndTheRestWaits) {
+  passed.clear();
+  char buffer[kLineBufferSize];
+  std::string read = "first\r\nsecond\nthi";
+  read.copy(buffer, read.size());
+  std::size_t filled = read.size();
+  PassCompleteLines(buffer, &filled, Record);
+  EXPECT_EQ(passed, (std::vector<std::string>{"first\r\n", "second\n"}));
+  ASSERT_EQ(filled, 3u);
+  EXPECT_EQ(std::string(buffer, 3), "thi");
+
+  passed.clear();
+  std::string(kLineBufferSize - 3, 'x').copy(buffer + 3, kLineBufferSize - 3);
+  filled = kLineBufferSize;
+  PassCompleteLines(buffer, &filled, Record);
+  EXPECT_EQ(passed, (std::vector<std::string>{"thi" + std::string(kLineBufferSize - 3, 'x')}));
+  EXPECT_EQ(filled, 0u);
+}
+
+TEST(VmMessages, LineFeedsGetCarriageReturns) {
+  char out[16];
+  EXPECT_EQ(CopyWithCarriageReturns("a\nb", out, sizeof out), 4u);
+  EXPECT_EQ(std::string(out), "a\r\nb");
+  // At most sizeof out - 2 bytes, and never a carriage return alone.
+  EXPECT_EQ(CopyWithCarriageReturns("abcdefghijklm\n", out, sizeof out), 13u);
+  EXPECT_EQ(std::string(out), "abcdefghijklm");
+}
+
+}  // namespace
