@@ -2,6 +2,7 @@
 
 #include "launcher/windows_api.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,23 @@ enum MessageMode : std::int32_t {
   kConsole = 0,
   kWindows = 1,
   kEventLog = 2,
+};
+
+// A flag written by one thread and read by others without a lock. Copyable,
+// so that a record can still be reset as a whole.
+class SharedFlag {
+ public:
+  constexpr SharedFlag(bool value = false) : value_(value) {}
+  SharedFlag(const SharedFlag& other) : value_(other) {}
+  SharedFlag& operator=(const SharedFlag& other) { return *this = static_cast<bool>(other); }
+  SharedFlag& operator=(bool value) {
+    value_.store(value);
+    return *this;
+  }
+  operator bool() const { return value_.load(); }
+
+ private:
+  std::atomic<bool> value_;
 };
 
 using AllowSetForegroundWindowFunction = BOOL(WINAPI*)(DWORD);
@@ -73,9 +91,6 @@ struct LauncherConfig {
   std::string msgInvokeFailed;
   std::string msgServiceOnly;
 
-  SERVICE_STATUS serviceStatus = {};
-  SERVICE_STATUS_HANDLE serviceStatusHandle = nullptr;
-
   // The loaded runtime lives until StopJavaVM or the end of the process.
   CreateJavaVMFunction createJavaVM = nullptr;
   GetDefaultJavaVMInitArgsFunction getDefaultJavaVMInitArgs = nullptr;
@@ -105,8 +120,11 @@ struct LauncherState {
   bool serviceOnly = false;
   bool showConsole = false;
   bool runningAsService = false;
-  volatile bool serviceJavaRunning = false;
-  volatile bool serviceStopReported = false;
+  // The Java side of the service is up: set before the VM is created, then
+  // the result of each start or stop action.
+  SharedFlag serviceJavaRunning;
+  // Set once the service has reported its stop; the VM hooks wait for it.
+  SharedFlag serviceStopReported;
   bool legacyPlatform = false;
   volatile bool showErrors = true;
 
@@ -120,8 +138,10 @@ struct LauncherState {
 
   const char* firstArgument = nullptr;  // points into WinMain's argument vector
 
-  HANDLE serviceStopEvent = nullptr;
+  HANDLE serviceStopEvent = nullptr;  // auto-reset; ends the service's wait
   HANDLE eventSource = nullptr;
+  SERVICE_STATUS_HANDLE serviceStatusHandle = nullptr;
+  SERVICE_STATUS serviceStatus = {};  // changed and reported under one lock
   HANDLE instanceMutex = nullptr;  // held for the whole run; the hooks close it on exit
   HANDLE outputPipe = INVALID_HANDLE_VALUE;
 

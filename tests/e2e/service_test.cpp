@@ -1,0 +1,708 @@
+// The launcher as a Windows service, against Wine's own service control
+// manager: what installing and removing leave in the control manager and the
+// registry, what a started service reports, how each stop ends, and what the
+// service writes to the event log.
+//
+// Each test makes its own launcher (a copy of the example launcher with
+// string-table entries rewritten) under a service name of its own, and
+// deletes the service it installed, also when it fails.
+//
+// Wine keeps no event log: ReportEventA prints each event's text on its
+// "eventlog" debug channel (errors at level err, notices at level trace).
+// A service runs as a child of Wine's services.exe, which is started once per
+// Wine session and hands its debug settings and standard error to every
+// service. So the event-log tests (ServiceEventLog.*) run in a session of
+// their own started with WINEDEBUG=err+eventlog,+eventlog, whose log file
+// (services.exe's standard error) they read: service_event_log_test.sh starts
+// it and names the file in VANTREL_SERVICE_EVENT_LOG. Without that variable
+// they are skipped.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/launcher_case.h"
+#include "tools/watch/watch.h"
+
+namespace {
+
+constexpr unsigned kServiceName = 1280;
+constexpr unsigned kServiceDescription = 1296;
+constexpr unsigned kServiceStartArguments = 1312;
+constexpr unsigned kServiceStopArguments = 1328;
+constexpr unsigned kServiceStopBySystemExit = 1344;
+constexpr unsigned kServiceManualStart = 1360;
+constexpr unsigned kServiceInteractive = 1376;
+constexpr unsigned kServiceDependencies = 1536;
+
+constexpr char kRunSwitch[] = "-startlauncherinservicemode";
+constexpr char kEventLogKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+constexpr char kServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\";
+constexpr DWORD kStateTimeoutMs = 20000;
+
+// ---------------------------------------------------------------- services
+
+// Deletes the named service and its event-log source when the test ends.
+struct InstalledService {
+  explicit InstalledService(std::string serviceName) : name(std::move(serviceName)) { Remove(); }
+  ~InstalledService() { Remove(); }
+  void Remove() const {
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (manager == nullptr) return;
+    SC_HANDLE service = OpenServiceA(manager, name.c_str(), SERVICE_ALL_ACCESS);
+    if (service != nullptr) {
+      SERVICE_STATUS status;
+      ControlService(service, SERVICE_CONTROL_STOP, &status);
+      DeleteService(service);
+      CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, (kEventLogKey + name).c_str());
+  }
+  std::string name;
+};
+
+struct ServiceConfig {
+  DWORD type = 0;
+  DWORD startType = 0;
+  DWORD errorControl = 0;
+  std::string commandLine;
+  std::string displayName;
+  std::string account;
+};
+
+std::optional<ServiceConfig> QueryConfig(const std::string& name) {
+  UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  UniqueServiceHandle service(OpenServiceA(manager.get(), name.c_str(), SERVICE_QUERY_CONFIG));
+  if (!service) return std::nullopt;
+  alignas(8) char buffer[8192];
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer);
+  DWORD needed = 0;
+  if (!QueryServiceConfigA(service.get(), config, sizeof buffer, &needed)) return std::nullopt;
+  ServiceConfig result{config->dwServiceType, config->dwStartType, config->dwErrorControl,
+                       config->lpBinaryPathName ? config->lpBinaryPathName : "",
+                       config->lpDisplayName ? config->lpDisplayName : "",
+                       config->lpServiceStartName ? config->lpServiceStartName : ""};
+  return result;
+}
+
+struct Status {
+  DWORD state = 0;
+  DWORD controlsAccepted = 0;
+  DWORD win32ExitCode = 0;
+  DWORD serviceExitCode = 0;
+  DWORD waitHint = 0;
+  DWORD processId = 0;
+  bool operator==(const Status&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Status& s) {
+  return out << "{state " << s.state << ", accepted " << s.controlsAccepted << ", win32 " << s.win32ExitCode
+             << ", specific " << s.serviceExitCode << ", wait hint " << s.waitHint << ", pid " << s.processId << "}";
+}
+
+Status FromServiceStatus(const SERVICE_STATUS& s, DWORD processId) {
+  return {s.dwCurrentState, s.dwControlsAccepted, s.dwWin32ExitCode, s.dwServiceSpecificExitCode, s.dwWaitHint,
+          processId};
+}
+
+// A service of the test, opened with full access.
+class Service {
+ public:
+  explicit Service(const std::string& name)
+      : manager_(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)),
+        service_(OpenServiceA(manager_.get(), name.c_str(), SERVICE_ALL_ACCESS)) {}
+  explicit operator bool() const { return static_cast<bool>(service_); }
+
+  bool Start() { return StartServiceA(service_.get(), 0, nullptr) != FALSE; }
+
+  Status Query() const {
+    SERVICE_STATUS_PROCESS s = {};
+    DWORD needed = 0;
+    QueryServiceStatusEx(service_.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&s), sizeof s, &needed);
+    return {s.dwCurrentState, s.dwControlsAccepted, s.dwWin32ExitCode, s.dwServiceSpecificExitCode, s.dwWaitHint,
+            s.dwProcessId};
+  }
+
+  // The status that the control manager returns for a control.
+  std::optional<Status> Control(DWORD control) {
+    SERVICE_STATUS s = {};
+    if (!ControlService(service_.get(), control, &s)) return std::nullopt;
+    return FromServiceStatus(s, 0);
+  }
+
+  // Polls until the state is reached; the last status seen.
+  Status WaitFor(DWORD state, DWORD timeoutMs = kStateTimeoutMs) const {
+    Status status = Query();
+    for (DWORD waited = 0; status.state != state && waited < timeoutMs; waited += 50) {
+      Sleep(50);
+      status = Query();
+    }
+    return status;
+  }
+
+ private:
+  UniqueServiceHandle manager_;
+  UniqueServiceHandle service_;
+};
+
+bool ServiceExists(const std::string& name) { return QueryConfig(name).has_value(); }
+
+// ---------------------------------------------------------------- registry
+
+struct RegistryRead {
+  DWORD type = REG_NONE;
+  std::string bytes;
+};
+
+std::optional<RegistryRead> ReadValue(const std::string& key, const char* name) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+  UniqueKey hold(opened);
+  char data[2048];
+  DWORD size = sizeof data;
+  DWORD type = 0;
+  if (RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return RegistryRead{type, std::string(data, size)};
+}
+
+std::vector<std::string> MultiStrings(const std::string& bytes) {
+  std::vector<std::string> strings;
+  for (std::size_t at = 0; at < bytes.size() && bytes[at] != '\0';) {
+    std::size_t end = bytes.find('\0', at);
+    if (end == std::string::npos) end = bytes.size();
+    strings.push_back(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  return strings;
+}
+
+bool KeyExists(const std::string& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  RegCloseKey(opened);
+  return true;
+}
+
+std::string SystemText(DWORD error) {
+  char text[8192];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  return std::string(text, length);
+}
+
+// ---------------------------------------------------------------- launchers
+
+// A service launcher for the example's main class on the test runtime, whose
+// main acts out `script`; its streams go to out.log and err.log.
+struct ServiceCase {
+  ServiceCase(const std::string& serviceName, const std::string& script)
+      : application(MakeApplication(("svc-" + serviceName.substr(0, 24)).c_str(), script)), service(serviceName) {
+    WriteBytes(application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script",
+               Expand(script, application.directory));
+    Set(application, kServiceName, serviceName);
+    Set(application, kServiceManualStart, "1");
+    Set(application, kServiceInteractive, "0");
+    Set(application, kServiceStopBySystemExit, "0");
+    Set(application, kServiceStartArguments, "");
+    Set(application, kServiceStopArguments, "");
+  }
+
+  // The launcher made at the first run; settings changed later apply to the
+  // launchers of later runs.
+  std::wstring Launcher() {
+    launcher = MakeLauncher(application.directory, application.settings);
+    return launcher;
+  }
+  std::string LauncherPath() const { return Narrow(launcher); }
+
+  Outcome Run(std::vector<std::wstring> arguments,
+              std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment = {}) {
+    LaunchOptions options;
+    options.program = Launcher();
+    options.arguments = std::move(arguments);
+    options.environment = std::move(environment);
+    options.environment.push_back({L"JAVA_HOME", std::nullopt});
+    WatchedProcess process;
+    EXPECT_TRUE(process.Start(options));
+    DWORD exitCode = process.RunToEnd(kTimeoutMs);
+    EXPECT_FALSE(process.timedOut());
+    return {exitCode, process.windows()};
+  }
+
+  // Installs through the launcher's install switch, which must report it.
+  void Install() {
+    Outcome outcome = Run({L"-install"});
+    ASSERT_EQ(Texts(outcome), std::vector<std::string>{"Servicio instalado: " + service.name});
+    ASSERT_EQ(outcome.exitCode, 0u);
+  }
+
+  std::string Output() const { return ReadBytes(application.directory + "\\out.log"); }
+
+  Application application;
+  InstalledService service;
+  std::wstring launcher;
+};
+
+void ExpectOnlyWindow(const Outcome& outcome, const char* caption, const std::string& text) {
+  ASSERT_EQ(outcome.windows.size(), 1u);
+  EXPECT_EQ(outcome.windows[0].caption, caption);
+  EXPECT_EQ(outcome.windows[0].text, text);
+}
+
+// ---------------------------------------------------------------- event log
+
+struct Event {
+  bool isError;
+  std::string text;  // UTF-8
+  bool operator==(const Event&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Event& e) {
+  return out << (e.isError ? "error \"" : "info \"") << e.text << "\"";
+}
+
+void AppendUtf8(std::string& text, unsigned code) {
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+  } else if (code < 0x800) {
+    text += static_cast<char>(0xC0 | (code >> 6));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (code >> 12));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The text of Wine's debug form of a wide string (L"..." with C escapes and
+// \xxxx for characters beyond ASCII), in UTF-8.
+std::string FromDebugString(const std::string& quoted) {
+  std::string text;
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    char c = quoted[i];
+    if (c != '\\' || i + 1 == quoted.size()) {
+      text += c;
+      continue;
+    }
+    char next = quoted[++i];
+    switch (next) {
+      case 'n': text += '\n'; break;
+      case 'r': text += '\r'; break;
+      case 't': text += '\t'; break;
+      case '\\': text += '\\'; break;
+      case '"': text += '"'; break;
+      default:
+        AppendUtf8(text, static_cast<unsigned>(std::stoul(quoted.substr(i, 4), nullptr, 16)));
+        i += 3;
+    }
+  }
+  return text;
+}
+
+// Reads the events logged in the event-log session since it was made.
+class EventLog {
+ public:
+  static bool Available() { return !Path().empty(); }
+
+  EventLog() { start_ = ReadBytes(Path()).size(); }
+
+  std::vector<Event> Events() const {
+    std::string all = ReadBytes(Path());
+    std::vector<Event> events;
+    std::size_t at = start_;
+    while (at < all.size()) {
+      std::size_t end = all.find('\n', at);
+      if (end == std::string::npos) break;
+      std::string line = all.substr(at, end - at);
+      at = end + 1;
+      constexpr char kMarker[] = "eventlog:ReportEventW L\"";
+      std::size_t marker = line.find(kMarker);
+      if (marker == std::string::npos || line.size() < marker + sizeof kMarker) continue;
+      std::string quoted = line.substr(marker + sizeof kMarker - 1);
+      quoted.pop_back();  // the closing quote
+      events.push_back({line.find(":err:eventlog:") != std::string::npos, FromDebugString(quoted)});
+    }
+    return events;
+  }
+
+  // Waits until `count` events have come (the service logs from its own
+  // process).
+  std::vector<Event> WaitForEvents(std::size_t count) const {
+    std::vector<Event> events = Events();
+    for (int i = 0; i < 100 && events.size() < count; ++i) {
+      Sleep(100);
+      events = Events();
+    }
+    return events;
+  }
+
+ private:
+  static std::string Path() {
+    const char* path = std::getenv("VANTREL_SERVICE_EVENT_LOG");
+    return path != nullptr ? path : "";
+  }
+  std::size_t start_ = 0;
+};
+
+#define REQUIRE_EVENT_LOG()                                                                             \
+  if (!EventLog::Available())                                                                           \
+  GTEST_SKIP() << "needs the event-log session: run by the test service_event_log "                     \
+                  "(tests/e2e/service_event_log_test.sh)"
+
+// ---------------------------------------------------------------- installing
+
+struct InstallCase {
+  const char* name;  // also the service name's suffix
+  Settings settings;
+  DWORD type;
+  DWORD startType;
+  std::vector<std::string> dependencies;
+  const char* description;  // nullptr: no "Description" value
+};
+
+const InstallCase kInstallCases[] = {
+    {"Defaults", {{kServiceManualStart, "0"}}, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, {}, nullptr},
+    {"ManualInteractive",
+     {{kServiceManualStart, "1"}, {kServiceInteractive, "1"}},
+     SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
+     SERVICE_DEMAND_START,
+     {},
+     nullptr},
+    {"DependenciesAndDescription",
+     {{kServiceDependencies, "Tcpip;EventLog"}, {kServiceDescription, "Servidor de Tamo, 100% %s"}},
+     SERVICE_WIN32_OWN_PROCESS,
+     SERVICE_DEMAND_START,
+     {"Tcpip", "EventLog"},
+     "Servidor de Tamo, 100% %s"},
+    // An empty entry ends the list.
+    {"DependencyListEndsAtEmptyEntry", {{kServiceDependencies, "Tcpip;;EventLog"}}, SERVICE_WIN32_OWN_PROCESS,
+     SERVICE_DEMAND_START, {"Tcpip"}, nullptr},
+};
+
+TEST(ServiceInstall, RegistersServiceEventSourceAndDescription) {
+  for (const InstallCase& c : kInstallCases) {
+    SCOPED_TRACE(c.name);
+    ServiceCase service(std::string("VtInstall") + c.name, "args\n");
+    for (const auto& [id, text] : c.settings) Set(service.application, id, text);
+    service.Install();
+    const std::string& name = service.service.name;
+
+    std::optional<ServiceConfig> config = QueryConfig(name);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->commandLine, "\"" + service.LauncherPath() + "\" " + kRunSwitch);
+    EXPECT_EQ(config->type, c.type);
+    EXPECT_EQ(config->startType, c.startType);
+    EXPECT_EQ(config->errorControl, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
+    EXPECT_EQ(config->displayName, name);
+    EXPECT_EQ(config->account, "LocalSystem");
+    // Wine's QueryServiceConfigA leaves the dependencies out; its control
+    // manager keeps them in the service's key. Its CreateServiceA passes only
+    // the first name of the list on (the rest of the stored value is
+    // garbage), so only that one is checked here; the whole list is checked
+    // by DISABLED_DependencyTextBecomesListOfNames.
+    std::optional<RegistryRead> dependencies = ReadValue(kServiceKey + name, "DependOnService");
+    if (c.dependencies.empty()) {
+      EXPECT_FALSE(dependencies.has_value());
+    } else {
+      ASSERT_TRUE(dependencies.has_value());
+      EXPECT_EQ(dependencies->type, static_cast<DWORD>(REG_MULTI_SZ));
+      EXPECT_EQ(dependencies->bytes.substr(0, c.dependencies[0].size() + 1), c.dependencies[0] + '\0');
+    }
+
+    std::optional<RegistryRead> messageFile = ReadValue(kEventLogKey + name, "EventMessageFile");
+    ASSERT_TRUE(messageFile.has_value());
+    EXPECT_EQ(messageFile->type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(messageFile->bytes, service.LauncherPath() + std::string(1, '\0'));
+    std::optional<RegistryRead> types = ReadValue(kEventLogKey + name, "TypesSupported");
+    ASSERT_TRUE(types.has_value());
+    EXPECT_EQ(types->type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(types->bytes, std::string("\x07\0\0\0", 4));
+
+    std::optional<RegistryRead> description = ReadValue(kServiceKey + name, "Description");
+    if (c.description == nullptr) {
+      EXPECT_FALSE(description.has_value());
+    } else {
+      ASSERT_TRUE(description.has_value());
+      EXPECT_EQ(description->type, static_cast<DWORD>(REG_EXPAND_SZ));
+      EXPECT_EQ(description->bytes, std::string(c.description) + std::string(1, '\0'));
+    }
+  }
+}
+
+// Cannot pass under Wine 8, whose CreateServiceA hands only the first name
+// of the list to its control manager (its CreateServiceW keeps the whole
+// list). Run it on Windows.
+TEST(ServiceInstall, DISABLED_DependencyTextBecomesListOfNames) {
+  for (const InstallCase& c : kInstallCases) {
+    if (c.dependencies.empty()) continue;
+    SCOPED_TRACE(c.name);
+    ServiceCase service(std::string("VtDepend") + c.name, "args\n");
+    for (const auto& [id, text] : c.settings) Set(service.application, id, text);
+    service.Install();
+    std::optional<RegistryRead> dependencies = ReadValue(kServiceKey + service.service.name, "DependOnService");
+    ASSERT_TRUE(dependencies.has_value());
+    EXPECT_EQ(MultiStrings(dependencies->bytes), c.dependencies);
+  }
+}
+
+TEST(ServiceInstall, SecondInstallSaysAlreadyInstalledAndChangesNothing) {
+  ServiceCase service("VtInstallTwice", "args\n");
+  service.Install();
+  std::optional<ServiceConfig> before = QueryConfig(service.service.name);
+  ASSERT_TRUE(before.has_value());
+
+  Set(service.application, kServiceManualStart, "0");
+  Outcome again = service.Run({L"-install"});
+  ExpectOnlyWindow(again, "Error", "Servicio ya instalado: VtInstallTwice");
+  EXPECT_EQ(again.exitCode, 0u);
+  std::optional<ServiceConfig> after = QueryConfig(service.service.name);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->startType, before->startType);
+}
+
+TEST(ServiceInstall, UninstallRemovesServiceAndKeepsEventSource) {
+  ServiceCase service("VtUninstall", "args\n");
+  service.Install();
+  Outcome removed = service.Run({L"-uninstall"});
+  ExpectOnlyWindow(removed, "Information", "Servicio desinstalado: VtUninstall");
+  EXPECT_EQ(removed.exitCode, 0u);
+  EXPECT_FALSE(ServiceExists("VtUninstall"));
+  EXPECT_TRUE(KeyExists(std::string(kEventLogKey) + "VtUninstall"));
+
+  Outcome missing = service.Run({L"-uninstall"});
+  ExpectOnlyWindow(missing, "Error", SystemText(ERROR_SERVICE_DOES_NOT_EXIST));
+  EXPECT_EQ(missing.exitCode, 0u);
+}
+
+// Not exactly one argument, or another letter case: the launcher runs its
+// application with the arguments as usual and installs nothing.
+TEST(ServiceInstall, SwitchWithSecondArgumentOrOtherCaseIsOrdinaryArgument) {
+  const std::vector<std::wstring> cases[] = {{L"-install", L"x"}, {L"-INSTALL"}, {L"-Uninstall"}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(Narrow(arguments[0]) + " (" + std::to_string(arguments.size()) + " arguments)");
+    ServiceCase service("VtNotSwitch", "args\n");
+    Outcome outcome = service.Run(arguments);
+    EXPECT_TRUE(outcome.windows.empty());
+    EXPECT_EQ(outcome.exitCode, 0u);
+    std::vector<std::string> expected;
+    for (const std::wstring& argument : arguments) expected.push_back(Narrow(argument));
+    EXPECT_EQ(service.Output(), ArgumentLines(expected));
+    EXPECT_FALSE(ServiceExists("VtNotSwitch"));
+  }
+}
+
+// The service's fixed buffers take a key path of 272 bytes: a longer name is
+// refused before anything is created.
+TEST(ServiceInstall, NameTooLongForRegistryPathIsRefused) {
+  std::string name = "VtLong" + std::string(220, 'n');
+  ServiceCase service(name, "args\n");
+  Outcome outcome = service.Run({L"-install"});
+  ExpectOnlyWindow(outcome, "Error", SystemText(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_FALSE(ServiceExists(name));
+}
+
+// ---------------------------------------------------------------- running
+
+// Started from a command prompt, the run switch cannot reach the control
+// manager: the process ends with 0 and never starts Java.
+TEST(ServiceRun, RunSwitchFromPromptEndsWithZeroWithoutJava) {
+  ServiceCase service("VtRunByHand", "args\n");
+  std::string trace = service.application.directory + "\\trace.txt";
+  Outcome outcome = service.Run({FromUtf8(kRunSwitch)}, {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}});
+  EXPECT_TRUE(outcome.windows.empty());
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_TRUE(TraceLines(trace, "").empty());
+  EXPECT_EQ(service.Output(), "");
+}
+
+// main's script for the stop by a second call: both calls say who they are
+// and what they got; the first waits until the second has come.
+constexpr char kStopByCallScript[] =
+    "thread-name\n"
+    "args\n"
+    "sleep 1500\n"
+    "wait-stop stop\n";
+
+TEST(ServiceRun, RunsMainWithStartArgumentsAndStopsBySecondCall) {
+  ServiceCase service("VtStopByCall", kStopByCallScript);
+  Set(service.application, kServiceStartArguments, "begin \"two words\"");
+  Set(service.application, kServiceStopArguments, "stop now");
+  service.Install();
+  Service control(service.service.name);
+  ASSERT_TRUE(control);
+  ASSERT_TRUE(control.Start());
+
+  Status running = control.WaitFor(SERVICE_RUNNING);
+  EXPECT_EQ(running.state, static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_EQ(running.controlsAccepted, static_cast<DWORD>(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN));
+  EXPECT_EQ(running.win32ExitCode, 0u);
+  EXPECT_EQ(running.waitHint, 0u);
+  for (int i = 0; i < 100 && service.Output().find("arg[1]") == std::string::npos; ++i) Sleep(100);
+  EXPECT_EQ(service.Output(), "thread=main\r\narg[0]=begin\r\narg[1]=two words\r\n");
+
+  // Interrogation re-reports the status as it is.
+  std::optional<Status> interrogated = control.Control(SERVICE_CONTROL_INTERROGATE);
+  ASSERT_TRUE(interrogated.has_value());
+  EXPECT_EQ(*interrogated, FromServiceStatus({SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING,
+                                              SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN, 0, 0, 0, 0},
+                                             0));
+
+  std::optional<Status> stopping = control.Control(SERVICE_CONTROL_STOP);
+  ASSERT_TRUE(stopping.has_value());
+  EXPECT_EQ(stopping->state, static_cast<DWORD>(SERVICE_STOP_PENDING));
+  EXPECT_EQ(stopping->waitHint, 40000u);
+  EXPECT_EQ(control.Query().state, static_cast<DWORD>(SERVICE_STOP_PENDING));
+
+  Status stopped = control.WaitFor(SERVICE_STOPPED);
+  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(stopped.win32ExitCode, 0u);
+  EXPECT_EQ(stopped.serviceExitCode, 0u);
+  EXPECT_EQ(stopped.waitHint, 0u);
+  EXPECT_EQ(service.Output(),
+            "thread=main\r\narg[0]=begin\r\narg[1]=two words\r\n"
+            "thread=Vantrel stopper thread\r\narg[0]=stop\r\narg[1]=now\r\n");
+}
+
+// With the stop by System.exit, the VM's exit hands over to the service,
+// which reports its stop (exit code 0) before the process ends.
+TEST(ServiceRun, StopBySystemExitReportsStoppedBeforeProcessEnds) {
+  ServiceCase service("VtStopByExit", "write {dir}\\started.txt up\nwait-stop never\n");
+  Set(service.application, kServiceStopBySystemExit, "1");
+  service.Install();
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  Status running = control.WaitFor(SERVICE_RUNNING);
+  ASSERT_EQ(running.state, static_cast<DWORD>(SERVICE_RUNNING));
+  for (int i = 0; i < 100 && ReadBytes(service.application.directory + "\\started.txt").empty(); ++i) Sleep(100);
+  UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running.processId));
+  ASSERT_TRUE(process);
+
+  ASSERT_TRUE(control.Control(SERVICE_CONTROL_STOP).has_value());
+  // By the time the process has ended, its stop report is in.
+  ASSERT_EQ(WaitForSingleObject(process.get(), kStateTimeoutMs), WAIT_OBJECT_0);
+  Status stopped = control.Query();
+  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(stopped.win32ExitCode, 0u);
+  EXPECT_EQ(stopped.serviceExitCode, 0u);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+}
+
+// No runtime: the service reports running, then stopped as a failed start.
+TEST(ServiceRun, RuntimeNotFoundStopsWithServiceSpecificError) {
+  ServiceCase service("VtNoRuntime", "args\n");
+  Set(service.application, kJvmSearchOrder, "");
+  service.Install();
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  Status stopped = control.WaitFor(SERVICE_STOPPED);
+  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(stopped.win32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+  EXPECT_EQ(stopped.serviceExitCode, 1013u);
+  EXPECT_EQ(service.Output(), "");
+}
+
+// ---------------------------------------------------------------- event log
+
+TEST(ServiceEventLog, RuntimeNotFoundLogsBothErrors) {
+  REQUIRE_EVENT_LOG();
+  ServiceCase service("VtLogNoRuntime", "args\n");
+  Set(service.application, kJvmSearchOrder, "");
+  service.Install();
+  EventLog log;
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  Status stopped = control.WaitFor(SERVICE_STOPPED);
+  EXPECT_EQ(stopped.win32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+  EXPECT_EQ(stopped.serviceExitCode, 1013u);
+  EXPECT_EQ(log.WaitForEvents(3), (std::vector<Event>{
+                                      {false, "Servicio VtLogNoRuntime iniciado."},
+                                      {true, kJavaVersionMissing},
+                                      {true, "El servicio VtLogNoRuntime no se puede iniciar."},
+                                  }));
+}
+
+TEST(ServiceEventLog, StopBySystemExitLogsStartAndStop) {
+  REQUIRE_EVENT_LOG();
+  ServiceCase service("VtLogExit", "wait-stop never\n");
+  Set(service.application, kServiceStopBySystemExit, "1");
+  service.Install();
+  EventLog log;
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  ASSERT_EQ(control.WaitFor(SERVICE_RUNNING).state, static_cast<DWORD>(SERVICE_RUNNING));
+  ASSERT_TRUE(control.Control(SERVICE_CONTROL_STOP).has_value());
+  Status stopped = control.WaitFor(SERVICE_STOPPED);
+  EXPECT_EQ(stopped.win32ExitCode, 0u);
+  EXPECT_EQ(log.WaitForEvents(2), (std::vector<Event>{
+                                      {false, "Servicio VtLogExit iniciado."},
+                                      {false, "Servicio VtLogExit detenido."},
+                                  }));
+}
+
+struct StopTimeoutCase {
+  const char* name;
+  const char* script;
+  bool stopBySystemExit;
+  std::vector<const char*> errorsBeforeTimeout;  // "%s": the service name
+  bool failedStart;                             // reported as a failed start
+};
+
+// A stop that the Java side does not carry out ends after 30 s with the
+// time-out message. A stop call that returns counts as a normal stop; an exit
+// that the Java side refuses is a failed stop action.
+const StopTimeoutCase kStopTimeoutCases[] = {
+    // The application's thread outlives every main call.
+    {"VtLogIgnoresStop", "thread 120000\n", false, {}, false},
+    {"VtLogRefusesExit", "refuse-exit exit refused\nthread 120000\n", true, {"Error invocando m\xC3\xA9todo: exit(int)"}, true},
+};
+
+TEST(ServiceEventLog, StopNotCarriedOutTimesOutAfterThirtySeconds) {
+  REQUIRE_EVENT_LOG();
+  for (const StopTimeoutCase& c : kStopTimeoutCases) {
+    SCOPED_TRACE(c.name);
+    ServiceCase service(c.name, c.script);
+    Set(service.application, kServiceStopBySystemExit, c.stopBySystemExit ? "1" : "0");
+    service.Install();
+    EventLog log;
+    Service control(service.service.name);
+    ASSERT_TRUE(control.Start());
+    ASSERT_EQ(control.WaitFor(SERVICE_RUNNING).state, static_cast<DWORD>(SERVICE_RUNNING));
+    Sleep(1000);  // main has run
+    auto stopAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(control.Control(SERVICE_CONTROL_STOP).has_value());
+    Sleep(2000);
+    EXPECT_EQ(control.Query().state, static_cast<DWORD>(SERVICE_STOP_PENDING));
+
+    Status stopped = control.WaitFor(SERVICE_STOPPED, 60000);
+    auto waited = std::chrono::steady_clock::now() - stopAt;
+    EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_GE(waited, std::chrono::seconds(29));
+    EXPECT_EQ(stopped.win32ExitCode, c.failedStart ? static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR) : 0u);
+    EXPECT_EQ(stopped.serviceExitCode, c.failedStart ? 1013u : 0u);
+
+    std::vector<Event> expected = {{false, "Servicio " + service.service.name + " iniciado."}};
+    for (const char* error : c.errorsBeforeTimeout) expected.push_back({true, error});
+    expected.push_back({true, "The " + service.service.name +
+                                  " service has timed out during a stop request and will be terminated."});
+    if (c.failedStart) {
+      expected.push_back({true, "El servicio " + service.service.name + " no se puede iniciar."});
+    } else {
+      expected.push_back({false, "Servicio " + service.service.name + " detenido."});
+    }
+    EXPECT_EQ(log.WaitForEvents(expected.size()), expected);
+  }
+}
+
+}  // namespace
