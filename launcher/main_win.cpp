@@ -18,6 +18,8 @@
 namespace {
 
 constexpr char kCleanupSwitch[] = "-vtremovetemporaryjarfiles";
+constexpr DWORD kSplashPollMs = 100;
+constexpr DWORD kSplashWaitLimitMs = 10000;
 
 void AllowForegroundWindowChanges() {
   HMODULE user32 = LoadLibraryA("USER32.DLL");  // never freed: the function stays in use
@@ -80,10 +82,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (!launcherState.allowMultipleInstances && !TakeSingleInstanceMutex()) return 0;
 
   if (launcherState.splashWaitForWindow || launcherConfig.splashSeconds != 0) {
+    // The VM starts only once the splash window exists. The wait is bounded:
+    // a splash that cannot be made, or that never comes, delays nothing more.
     if (StartSplash()) {
+      DWORD waited = 0;
       do {
-        Sleep(100);
-      } while (launcherState.splashWindow == nullptr);
+        Sleep(kSplashPollMs);
+        waited += kSplashPollMs;
+      } while (SplashWindowPending() && waited < kSplashWaitLimitMs);
     }
   }
 

@@ -60,6 +60,7 @@ inline void CloseFind(HANDLE h) { FindClose(h); }
 inline void CloseKey(HKEY h) { RegCloseKey(h); }
 inline void CloseModule(HMODULE h) { FreeLibrary(h); }
 inline void CloseService(SC_HANDLE h) { CloseServiceHandle(h); }
+inline void CloseBitmap(HBITMAP h) { DeleteObject(h); }
 }  // namespace unique_handle_traits
 
 using UniqueHandle = UniqueResource<unique_handle_traits::NullIsNone<HANDLE, unique_handle_traits::CloseKernelHandle>>;
@@ -68,3 +69,4 @@ using UniqueFind = UniqueResource<unique_handle_traits::InvalidIsNone<unique_han
 using UniqueKey = UniqueResource<unique_handle_traits::NullIsNone<HKEY, unique_handle_traits::CloseKey>>;
 using UniqueModule = UniqueResource<unique_handle_traits::NullIsNone<HMODULE, unique_handle_traits::CloseModule>>;
 using UniqueServiceHandle = UniqueResource<unique_handle_traits::NullIsNone<SC_HANDLE, unique_handle_traits::CloseService>>;
+using UniqueBitmap = UniqueResource<unique_handle_traits::NullIsNone<HBITMAP, unique_handle_traits::CloseBitmap>>;

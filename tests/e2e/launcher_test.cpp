@@ -242,8 +242,9 @@ TEST(Service, SwitchRecognitionFollowsTheLaunchersOwnSplitting) {
 TEST(Splash, ConfiguredSplashShowsAndStartUpGoesOn) {
   Outcome outcome = RunLauncher(Launcher(L"splash_timed.exe"));
   ASSERT_EQ(outcome.windows.size(), 2u);
-  EXPECT_EQ(outcome.windows[0].text, "This build of the launcher cannot show a splash screen yet.");
-  EXPECT_EQ(outcome.windows[1].text, kNoJavaText);
+  const bool splashFirst = outcome.windows[0].className == "Static";
+  EXPECT_EQ(outcome.windows[splashFirst ? 0 : 1].className, "Static");
+  EXPECT_EQ(outcome.windows[splashFirst ? 1 : 0].text, kNoJavaText);
   EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
 }
 
