@@ -2,7 +2,9 @@
 // capture pipe, beside the same application writing them to a file, their
 // ratio (goal: at most 1.5), and the launcher's memory while it captures
 // (read from outside, every 50 ms): the peaks and the private bytes early and
-// late in the run, which stay flat. A figure, not a test: nothing here fails
+// late in the run, which stay flat. Then the same writes made by this program
+// alone into a file and into a bare named pipe, to show what the system's
+// pipes cost without the launcher. A figure, not a test: nothing here fails
 // on a slow machine.
 //
 // usage: capture_benchmark.exe [MEGABYTES (50)] [RUNS (1)]   (under Wine: tests/harness/wine-run)
@@ -63,6 +65,63 @@ Run RunOnce(const Application& application) {
 
 double KiB(SIZE_T bytes) { return static_cast<double>(bytes) / 1024.0; }
 
+double Seconds(const LARGE_INTEGER& start) {
+  LARGE_INTEGER frequency, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&end);
+  return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The same writes as the application's (lines of 100 bytes) made by this
+// program alone, without a launcher or a VM: into a file, and into a named
+// pipe made as the launcher makes its capture pipe (buffer sizes 0) whose
+// reading thread only discards. What the system's pipes cost by themselves.
+DWORD WINAPI DiscardPipe(void* pipe) {
+  ConnectNamedPipe(pipe, nullptr);
+  char buffer[4096];
+  DWORD read;
+  while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+  }
+  return 0;
+}
+
+double WriteLines(HANDLE target, long long total) {
+  const std::string line = std::string(98, 'x') + "\r\n";
+  LARGE_INTEGER start;
+  QueryPerformanceCounter(&start);
+  DWORD written;
+  for (long long left = total; left > 0; left -= static_cast<long long>(line.size())) {
+    if (!WriteFile(target, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) return -1;
+  }
+  return Seconds(start);
+}
+
+double BarePipeSeconds(long long total) {
+  std::string name = "\\\\.\\pipe\\vt-bench-" + std::to_string(GetCurrentProcessId());
+  HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, 0, 1, 0, 0, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) return -1;
+  HANDLE reader = CreateThread(nullptr, 0, DiscardPipe, pipe, 0, nullptr);
+  HANDLE client = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  double seconds = client == INVALID_HANDLE_VALUE ? -1 : WriteLines(client, total);
+  if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+  WaitForSingleObject(reader, INFINITE);
+  CloseHandle(reader);
+  CloseHandle(pipe);
+  return seconds;
+}
+
+double BareFileSeconds(long long total) {
+  char directory[MAX_PATH];
+  GetTempPathA(MAX_PATH, directory);
+  std::string path = std::string(directory) + "vt-bench-file.txt";
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  double seconds = WriteLines(file, total);
+  CloseHandle(file);
+  DeleteFileA(path.c_str());
+  return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,5 +168,14 @@ int main(int argc, char** argv) {
   }
   std::printf("launcher memory while writing to a file: peak working set %.0f KiB, peak private bytes %.0f KiB\n",
               KiB(bestFile.peakWorkingSet), KiB(bestFile.peakPrivate));
+
+  long long total = static_cast<long long>(megabytes) * 1024 * 1024;
+  double bareFile = BareFileSeconds(total);
+  double barePipe = BarePipeSeconds(total);
+  std::printf("the same writes by one program alone, no launcher or VM:\n");
+  std::printf("  to a file:              %.2f s\n", bareFile);
+  std::printf("  through a named pipe:   %.2f s (buffer sizes 0, a thread reading and discarding)\n", barePipe);
+  std::printf("  ratio:                  %.2fx: what the system's pipe costs by itself\n", barePipe / bareFile);
+  std::printf("capture against a bare pipe: %.2fx\n", bestPipe.seconds / barePipe);
   return 0;
 }
