@@ -372,11 +372,19 @@ TEST(MainClass, SystemExitEndsTheLauncherWithItsCode) {
   }
 }
 
+// With the output captured, the runtime's description of the missing class
+// is the message's details.
 TEST(MainClass, MissingMainClassIsNamedInSlashForm) {
   Application application = MakeApplication("missing-class", "args\n");
   Set(application, kClassPath, application.directory + "\\elsewhere");
+  Set(application, kStdOutMode, "2");
+  Set(application, kStdErrMode, "2");
   Outcome outcome = RunApplication(application);
   EXPECT_EQ(Texts(outcome), std::vector<std::string>{kClassNotFound});
+  ASSERT_EQ(outcome.windows.size(), 1u);
+  EXPECT_EQ(outcome.windows[0].details,
+            "Exception in thread \"main\" java.lang.NoClassDefFoundError: com/tamo/ui/TamoLauncher\r\n"
+            "Caused by: java.lang.ClassNotFoundException: com.tamo.ui.TamoLauncher\r\n");
   EXPECT_EQ(outcome.exitCode, kFailureExitCode);
 }
 
