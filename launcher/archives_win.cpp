@@ -180,8 +180,7 @@ void ExtractArchives() {
 
 void StartCleanupChild() {
   char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return;
+  if (!ReadLauncherPath(path)) return;
   // "path" -vtremovetemporaryjarfiles id; the path arrives in quotes.
   char processId[16];
   _ultoa(GetCurrentProcessId(), processId, 10);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcher/windows_api.h"
+
 // Reads the current directory into launcherConfig.startDirectory. A failure,
 // or a directory that does not fit its 260 characters, is reported with the
 // file-access message and gives false.
@@ -10,3 +12,8 @@ bool SaveStartDirectory();
 // the file-access message of the string table, for use before the
 // configuration is loaded) and gives false.
 bool EnterExecutableDirectory(const char* fileAccessMessage);
+
+// The launcher's own full path. False, with the reason as the last error,
+// when it cannot be read, or does not fit (ERROR_FILENAME_EXCED_RANGE): a cut
+// path is never used.
+bool ReadLauncherPath(char (&path)[MAX_PATH]);

@@ -40,15 +40,19 @@ bool SaveStartDirectory() {
   return true;
 }
 
+bool ReadLauncherPath(char (&path)[MAX_PATH]) {
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (length == 0) return false;
+  if (length >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  return true;
+}
+
 bool EnterExecutableDirectory(const char* fileAccessMessage) {
   char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length >= sizeof path) {
-    // The path was cut to fit: refused rather than used.
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    length = 0;
-  }
-  if (length == 0) {
+  if (!ReadLauncherPath(path)) {
     ReportFileAccessFailure(fileAccessMessage, "CURRENT_EXE");
     return false;
   }

@@ -7,6 +7,7 @@
 
 #include "launcher/command_line.h"
 #include "launcher/records.h"
+#include "launcher/startup.h"
 #include "launcher/unique_handle.h"
 #include "runtime/java_vm.h"
 #include "runtime/termination.h"
@@ -15,10 +16,9 @@
 namespace {
 
 // The service's command line and the registry key paths are formed in
-// buffers of this size, the launcher's path is read into kPathSize bytes; a
+// buffers of this size, the launcher's path is read into MAX_PATH bytes; a
 // text that does not fit is refused, never cut.
 constexpr std::size_t kLineSize = 272;
-constexpr std::size_t kPathSize = 260;
 
 constexpr char kCommandLineFormat[] = "\"%s\" %s";
 constexpr char kEventLogKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
@@ -44,18 +44,6 @@ bool FormatFixed(char (&buffer)[kLineSize], const char* format, ...) {
   va_end(arguments);
   if (length < 0 || static_cast<std::size_t>(length) >= kLineSize) {
     buffer[0] = '\0';
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
-  return true;
-}
-
-// The launcher's own full path. False, with the reason as the last error,
-// when it cannot be read or does not fit.
-bool LauncherPath(char (&path)[kPathSize]) {
-  DWORD length = GetModuleFileNameA(nullptr, path, kPathSize);
-  if (length == 0) return false;
-  if (length >= kPathSize) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
@@ -258,7 +246,6 @@ int CreateRegistryKey(HKEY root, const char* path) {
   return 0;
 }
 
-
 int WriteRegistryExpandString(HKEY root, const char* path, const char* name, const char* text) {
   return WriteRegistryValue(root, path, name, REG_EXPAND_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
 }
@@ -286,11 +273,11 @@ int InstallService(const char* name, const char* description) {
 
   // Every fixed-size text is formed before anything is created, so that one
   // that does not fit changes nothing.
-  char path[kPathSize];
+  char path[MAX_PATH];
   char commandLine[kLineSize];
   char eventLogKey[kLineSize];
   char serviceKey[kLineSize];
-  if (!LauncherPath(path) || !FormatFixed(commandLine, kCommandLineFormat, path, config.serviceRunSwitch.c_str()) ||
+  if (!ReadLauncherPath(path) || !FormatFixed(commandLine, kCommandLineFormat, path, config.serviceRunSwitch.c_str()) ||
       !FormatFixed(eventLogKey, "%s%s", kEventLogKey, name) || !FormatFixed(serviceKey, "%s%s", kServiceKey, name)) {
     ShowLastSystemError();
     return -1;
