@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "tests/e2e/launcher_case.h"
+
+#include <tlhelp32.h>
+
+#include "launcher/unique_handle.h"
 #include "tools/watch/watch.h"
 
 namespace {
@@ -46,6 +50,32 @@ bool WaitUntilGone(const std::string& path, DWORD timeoutMs) {
   return false;
 }
 
+// The number of running processes that the process `parentId` started.
+std::size_t ChildrenOf(DWORD parentId) {
+  HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (taken == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "no process snapshot: error " << GetLastError();
+    return 0;
+  }
+  UniqueHandle snapshot(taken);
+  std::size_t count = 0;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID == parentId && entry.th32ProcessID != parentId) ++count;
+  }
+  return count;
+}
+
+// Waits until no process started by `parentId` runs any more.
+bool WaitForChildren(DWORD parentId, DWORD timeoutMs) {
+  for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+    if (ChildrenOf(parentId) == 0) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
 // System.exit in window mode: the exit hook closes the single-instance mutex
 // and, when asked to, starts the clean-up child for the extracted archive,
 // before the process ends with the code given to System.exit.
@@ -76,31 +106,32 @@ TEST(Exit, SystemExitCleansUpBeforeTheProcessEnds) {
     if (deleteOnExit) {
       EXPECT_TRUE(WaitUntilGone(archive, kTimeoutMs));
     } else {
-      Sleep(1000);
+      // Any clean-up child was started before the launcher ended: once none
+      // is left running, whatever it would have deleted is gone.
+      EXPECT_TRUE(WaitForChildren(process.processId(), kTimeoutMs)) << "a child of the launcher still runs";
+      EXPECT_EQ(ChildrenOf(process.processId()), 0u) << "a clean-up child was started";
       EXPECT_EQ(ReadBytes(archive), "PK archive bytes");
     }
   }
 }
 
-// Runs kernel32's console control routine in the process, as the system does
-// when it delivers a console control event.
-bool DeliverControlEvent(DWORD processId, DWORD event) {
+// Runs kernel32's console control routine on a new thread of the process,
+// as the system does when it delivers a console control event. The thread
+// ends once the process's handlers have run: a handler that takes the event
+// returns, the system's default handler ends the process on that thread.
+UniqueHandle DeliverControlEvent(DWORD processId, DWORD event) {
   auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CtrlRoutine")));
-  if (routine == nullptr) return false;
-  HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
-                                   PROCESS_VM_WRITE | PROCESS_VM_READ,
-                               FALSE, processId);
-  if (process == nullptr) return false;
-  HANDLE thread = CreateRemoteThread(process, nullptr, 0, routine, reinterpret_cast<void*>(UINT_PTR{event}), 0,
-                                     nullptr);
-  if (thread != nullptr) {
-    WaitForSingleObject(thread, kTimeoutMs);
-    CloseHandle(thread);
-  }
-  CloseHandle(process);
-  return thread != nullptr;
+  if (routine == nullptr) return UniqueHandle();
+  UniqueHandle process(OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                                       PROCESS_VM_WRITE | PROCESS_VM_READ,
+                                   FALSE, processId));
+  if (!process) return UniqueHandle();
+  return UniqueHandle(
+      CreateRemoteThread(process.get(), nullptr, 0, routine, reinterpret_cast<void*>(UINT_PTR{event}), 0, nullptr));
 }
+
+bool IsRunning(const WatchedProcess& process) { return WaitForSingleObject(process.process(), 0) == WAIT_TIMEOUT; }
 
 // The handler goes in after the VM has been created, on the legacy platform
 // in window mode. A log-off then leaves the launcher running and Ctrl+C
@@ -111,34 +142,49 @@ bool DeliverControlEvent(DWORD processId, DWORD event) {
 // thread of the target process, which is what the test does directly: Wine
 // has no log-off to send, and GenerateConsoleCtrlEvent sends only Ctrl+C and
 // Ctrl+Break.
+//
+// main waits for a second call that never comes, so nothing but a control
+// event can end the process: an end seen after one is that event's doing.
 TEST(ConsoleControl, LogOffIsAbsorbedOnTheLegacyPlatformAndCtrlCPassedOn) {
   // Under Wine a windowed program started from a console program is
   // attached to that console; on Windows it would have none.
   FreeConsole();
   for (bool legacy : {true, false}) {
+    SCOPED_TRACE(legacy ? "legacy" : "NT");
     std::optional<LegacyPlatform> platform;
     if (legacy) platform.emplace("tamo.exe");
-    Application application = MakeApplication(legacy ? "control-legacy" : "control-nt", "out started\nsleep 60000\n");
+    Application application =
+        MakeApplication(legacy ? "control-legacy" : "control-nt", "out started\nwait-stop never\n");
     std::string trace = application.directory + "\\trace.txt";
     LaunchOptions options;
     options.program = MakeLauncher(application.directory, application.settings);
     options.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}};
     WatchedProcess process;
     ASSERT_TRUE(process.Start(options));
-    // main runs once the streams are set up, after the handler went in.
-    for (int waited = 0; waited < 30000 && TraceLines(trace, "main ").empty(); waited += 100) Sleep(100);
-    ASSERT_FALSE(TraceLines(trace, "main ").empty()) << (legacy ? "legacy" : "NT") << ReadBytes(trace);
+    // main runs once the streams are set up, after the handler went in, and
+    // now waits.
+    for (DWORD waited = 0; waited < kTimeoutMs && TraceLines(trace, "wait-stop waits").empty() && IsRunning(process);
+         waited += 100) {
+      Sleep(100);
+    }
+    ASSERT_EQ(TraceLines(trace, "wait-stop waits").size(), 1u) << ReadBytes(trace);
+    ASSERT_TRUE(IsRunning(process));
 
-    ASSERT_TRUE(DeliverControlEvent(process.processId(), CTRL_LOGOFF_EVENT));
+    UniqueHandle logOff = DeliverControlEvent(process.processId(), CTRL_LOGOFF_EVENT);
+    ASSERT_TRUE(logOff) << "error " << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(logOff.get(), kTimeoutMs), WAIT_OBJECT_0) << "the log-off was not handled";
     if (legacy) {
-      EXPECT_EQ(process.WaitForExit(2000), std::nullopt) << "a log-off ended the launcher";
-      ASSERT_TRUE(DeliverControlEvent(process.processId(), CTRL_C_EVENT));
+      // Its handlers have all run and the launcher's took it: still running.
+      EXPECT_TRUE(IsRunning(process)) << "a log-off ended the launcher";
+      UniqueHandle controlC = DeliverControlEvent(process.processId(), CTRL_C_EVENT);
+      ASSERT_TRUE(controlC) << "error " << GetLastError();
     }
     // The system's default handler ends the process: on Windows with
     // STATUS_CONTROL_C_EXIT, under Wine with 0.
     std::optional<DWORD> exitCode = process.WaitForExit(kTimeoutMs);
     ASSERT_NE(exitCode, std::nullopt) << (legacy ? "Ctrl+C" : "a log-off on NT") << " did not end the launcher";
     EXPECT_TRUE(*exitCode == kControlCExit || *exitCode == 0) << std::hex << *exitCode;
+    EXPECT_EQ(TraceLines(trace, "wait-stop woken"), std::vector<std::string>{}) << "main ended by itself";
   }
 }
 
