@@ -1,7 +1,10 @@
 // The splash picture as a person meets it: when it shows, where, how large,
 // when it goes, and which window is in front afterwards. The launcher runs
 // the example main class on the test runtime, whose script opens windows on
-// cue; a watcher polls the process's windows every 20 ms.
+// cue; a watcher polls the process's windows every 20 ms. The application
+// goes on to its end only when the watcher lets it ("release"): its windows
+// are closed and main's `wait-file` finds the release file, so that what
+// happens before the end never depends on how fast the machine is.
 
 #include "tests/e2e/launcher_case.h"
 
@@ -17,6 +20,11 @@ constexpr char kTitle[] = "Tamo splash";
 constexpr char kApplicationTitle[] = "Tamo window";
 constexpr char kApplicationClass[] = "VantrelTestJvmWindow";
 constexpr DWORD kPollMs = 20;
+// Let the application end when nothing else did by then.
+constexpr DWORD kReleaseAnywayMs = 30000;
+// GetTickCount's steps on Windows (15.6 ms), twice: a span measured with it
+// may come out this much short.
+constexpr DWORD kTickSlackMs = 32;
 constexpr int kBitmapId = 8000;
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kDetailsMessageId = 1001;
@@ -124,14 +132,29 @@ struct SeenWindow {
 // What the watcher saw of one run. Ticks are GetTickCount values.
 struct SplashRun {
   DWORD exitCode = 0;
+  DWORD started = 0;           // before the process was created
   DWORD ended = 0;
   HWND splash = nullptr;       // the splash window, found visible or hidden
   bool splashShown = false;
   RECT splashRect = {};        // while it was visible
   DWORD splashShownAt = 0;
+  // Taken before the last look that did not see the splash visible yet: it
+  // showed after this.
+  DWORD splashNotYetShownAt = 0;
   DWORD splashHiddenAt = 0;    // first poll with the splash no longer visible
+  // Taken after the look that first saw it hidden: it was hidden before this.
+  DWORD splashHiddenBy = 0;
+  // When it was first seen hidden, looked at afterwards: another window of
+  // the process was visible.
+  bool otherVisibleWhenHidden = false;
   DWORD splashGoneAt = 0;      // first poll with the splash window destroyed, the process still running
   HWND foregroundWhenGone = nullptr;
+  bool released = false;       // the watcher let the application end
+  bool splashHiddenBeforeRelease = false;
+  bool splashGoneBeforeRelease = false;
+
+  // Shown for at least this long: from before it showed to after it hid.
+  DWORD LongestSplashSpan() const { return splashHiddenBy - splashNotYetShownAt; }
   std::vector<SeenWindow> others;  // visible windows of the process other than the splash
   std::vector<std::string> windowsAtVmCreation;
 
@@ -168,17 +191,29 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
+std::vector<HWND> WindowsOf(DWORD processId) {
+  ProcessWindows current{processId, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&current));
+  return current.windows;
+}
+
 struct SplashCase {
   Application application;
   std::string trace;
   std::wstring launcher;
+  std::string release;  // the file that main's `wait-file {release}` waits for
 };
 
 // A launcher for the test application with the two splash settings given
-// and the splash window titled kTitle.
+// and the splash window titled kTitle. "{release}" in the script stands for
+// the release file.
 SplashCase MakeSplashCase(const char* name, const std::string& script, const char* waitForWindow,
                           const char* seconds) {
-  SplashCase c{MakeApplication(name, script), "", L""};
+  SplashCase c{MakeApplication(name, ""), "", L"", ""};
+  c.release = c.application.directory + "\\release";
+  std::string expanded = script;
+  for (std::size_t at; (at = expanded.find("{release}")) != std::string::npos;) expanded.replace(at, 9, c.release);
+  WriteBytes(c.application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script", expanded);
   Set(c.application, kSplashTitle, kTitle);
   Set(c.application, kSplashWaitForWindow, waitForWindow);
   Set(c.application, kSplashSeconds, seconds);
@@ -192,11 +227,16 @@ struct WatchOptions {
   // only the launcher can bring them forward.
   bool windowsBehind = false;
   std::function<void(const SplashRun&)> onPoll;
+  // When the application may end (checked after each poll): by default once
+  // the splash is gone; in any case after kReleaseAnywayMs.
+  std::function<bool(const SplashRun&)> release;
 };
 
 // Runs the launcher to its end. Message boxes and dialogs are answered with
 // OK once the splash is gone (or, without a splash, after 3 s), so that they
-// are seen together with the splash first. onPoll runs at every poll.
+// are seen together with the splash first. onPoll runs at every poll. Once
+// released, the application's windows are closed and the release file is
+// written.
 SplashRun Watch(const SplashCase& c, const WatchOptions& watch = {}) {
   LaunchOptions options;
   options.program = c.launcher;
@@ -204,21 +244,24 @@ SplashRun Watch(const SplashCase& c, const WatchOptions& watch = {}) {
                          {L"VANTREL_TEST_JVM_TRACE", FromUtf8(c.trace)},
                          {L"VANTREL_TEST_JVM_TRACE_WINDOWS", L"1"}};
   if (watch.windowsBehind) options.environment.push_back({L"VANTREL_TEST_JVM_WINDOW_NOACTIVATE", L"1"});
+  DeleteFileA(c.release.c_str());
   SplashRun run;
   WatchedProcess process;
+  run.started = GetTickCount();
+  run.splashNotYetShownAt = run.started;
   EXPECT_TRUE(process.Start(options));
-  DWORD started = GetTickCount();
+  DWORD started = run.started;
   while (WaitForSingleObject(process.process(), kPollMs) == WAIT_TIMEOUT) {
     DWORD now = GetTickCount();
     if (now - started > kTimeoutMs) {
       ADD_FAILURE() << "the launcher did not end within " << kTimeoutMs << " ms";
       break;
     }
-    ProcessWindows current{process.processId(), {}};
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&current));
+    ProcessWindows current{process.processId(), WindowsOf(process.processId())};
     for (HWND window : current.windows) {
       if (run.splash == nullptr && ClassOf(window) == "Static" && TitleOf(window) == kTitle) run.splash = window;
     }
+    if (run.splash == nullptr) run.splashNotYetShownAt = now;
     if (run.splash != nullptr && run.splashGoneAt == 0) {
       bool visible = IsWindowVisible(run.splash);
       if (visible && !run.splashShown) {
@@ -226,10 +269,19 @@ SplashRun Watch(const SplashCase& c, const WatchOptions& watch = {}) {
         run.splashShownAt = now;
         GetWindowRect(run.splash, &run.splashRect);
       }
-      if (!visible && run.splashShown && run.splashHiddenAt == 0) run.splashHiddenAt = now;
+      if (!visible && !run.splashShown) run.splashNotYetShownAt = now;
+      if (!visible && run.splashShown && run.splashHiddenAt == 0) {
+        run.splashHiddenAt = now;
+        run.splashHiddenBy = GetTickCount();
+        for (HWND window : WindowsOf(process.processId())) {
+          if (window != run.splash && IsWindowVisible(window)) run.otherVisibleWhenHidden = true;
+        }
+        run.splashHiddenBeforeRelease = !run.released;
+      }
       if (!IsWindow(run.splash)) {
         run.splashGoneAt = now;
         run.foregroundWhenGone = GetForegroundWindow();
+        run.splashGoneBeforeRelease = !run.released;
       }
     }
     for (HWND window : current.windows) {
@@ -258,6 +310,14 @@ SplashRun Watch(const SplashCase& c, const WatchOptions& watch = {}) {
       }
     }
     if (watch.onPoll) watch.onPoll(run);
+    if (!run.released && ((watch.release ? watch.release(run) : run.splashGoneAt != 0) ||
+                          GetTickCount() - started > kReleaseAnywayMs)) {
+      run.released = true;
+      WriteBytes(c.release, "go on\r\n");
+      for (HWND window : WindowsOf(process.processId())) {
+        if (ClassOf(window) == kApplicationClass) PostMessageW(window, WM_CLOSE, 0, 0);
+      }
+    }
   }
   run.ended = GetTickCount();
   for (SeenWindow& other : run.others) {
@@ -292,8 +352,10 @@ void ExpectRect(const RECT& actual, const RECT& expected) {
 }
 
 TEST(Splash, BothSettingsOffShowNoSplash) {
-  SplashCase c = MakeSplashCase("splash-off", "window 500 Tamo window\n", "0", "0");
-  SplashRun run = Watch(c);
+  SplashCase c = MakeSplashCase("splash-off", "window 120000 Tamo window\n", "0", "0");
+  WatchOptions watch;
+  watch.release = [](const SplashRun& now) { return now.Other(kApplicationClass) != nullptr; };
+  SplashRun run = Watch(c, watch);
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(run.splash, nullptr);
   EXPECT_FALSE(Contains(run.windowsAtVmCreation, SplashAtVmCreation(true)));
@@ -310,8 +372,8 @@ TEST(Splash, TimedSplashClosesAfterItsSecondsWithOrWithoutAWindow) {
     const char* script;
   };
   const Case cases[] = {
-      {"splash-timed-no-window", "sleep 6000\n"},
-      {"splash-timed-window", "window 6000 Tamo window\n"},
+      {"splash-timed-no-window", "wait-file {release}\n"},
+      {"splash-timed-window", "window 120000 Tamo window\n"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
@@ -321,35 +383,43 @@ TEST(Splash, TimedSplashClosesAfterItsSecondsWithOrWithoutAWindow) {
     EXPECT_TRUE(Contains(run.windowsAtVmCreation, SplashAtVmCreation(true)));
     ASSERT_TRUE(run.splashShown);
     ExpectRect(run.splashRect, CentredRect(1, 1));
+    // Closed and destroyed while the application still waited for the
+    // watcher's release.
     ASSERT_NE(run.splashHiddenAt, 0u) << "the splash stayed until the program ended";
-    // 3 s can only be longer on a slow machine; a window does not end it early.
-    EXPECT_GE(run.splashHiddenAt - run.splashShownAt, 2500u);
+    EXPECT_TRUE(run.splashHiddenBeforeRelease) << "the splash stayed until the program was let end";
     ASSERT_NE(run.splashGoneAt, 0u) << "the splash window outlived its close";
-    EXPECT_LT(run.splashGoneAt + 1000, run.ended);
+    EXPECT_TRUE(run.splashGoneBeforeRelease) << "the splash window outlived its close";
+    // Shown 3 s, whatever the machine's speed (a slow one only lengthens the
+    // span seen); a window does not end it early.
+    EXPECT_GE(run.LongestSplashSpan(), 3000u - kTickSlackMs);
   }
 }
 
 // A negative number of seconds shows the splash with no timed close: it
 // stays until the program ends.
 TEST(Splash, NegativeSecondsShowTheSplashUntilTheEnd) {
-  SplashCase c = MakeSplashCase("splash-negative", "sleep 4000\n", "0", "-1");
-  SplashRun run = Watch(c);
+  SplashCase c = MakeSplashCase("splash-negative", "window 120000 Tamo window\nwait-file {release}\n", "0", "-1");
+  // Let go once the splash has been seen for 4 s and the application's
+  // window has shown; the process's end then takes the splash with it.
+  WatchOptions watch;
+  watch.release = [](const SplashRun& now) {
+    return now.splashShown && GetTickCount() - now.splashShownAt > 4000 && now.Other(kApplicationClass) != nullptr;
+  };
+  SplashRun run = Watch(c, watch);
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(Contains(run.windowsAtVmCreation, SplashAtVmCreation(true)));
   ASSERT_TRUE(run.splashShown);
-  // The process's end takes its windows with it a moment before it is seen
-  // to have ended.
-  DWORD closed = run.splashHiddenAt != 0 ? run.splashHiddenAt : run.ended;
-  EXPECT_GE(closed + 1000, run.ended) << "closed " << run.ended - closed << " ms before the program ended";
+  EXPECT_FALSE(run.splashHiddenBeforeRelease) << "closed while the program still ran";
+  EXPECT_FALSE(run.splashGoneBeforeRelease) << "closed while the program still ran";
 }
 
 // With the wait for a window, the splash stays until the application's
-// window is visible (here 1.5 s after main starts), closes at one of the
+// window is visible (here 3 s after main starts), closes at one of the
 // next half-second polls, and brings that window (opened without taking the
 // foreground) to the front. The 1-second timed close configured beside it
 // plays no part.
 TEST(Splash, WaitForWindowClosesOnTheApplicationWindowAndBringsItForward) {
-  SplashCase c = MakeSplashCase("splash-wait", "sleep 1500\nwindow 3000 Tamo window\nthread 5000\n", "1", "1");
+  SplashCase c = MakeSplashCase("splash-wait", "sleep 3000\nwindow 120000 Tamo window\n", "1", "1");
   WatchOptions watch;
   watch.windowsBehind = true;
   SplashRun run = Watch(c, watch);
@@ -360,9 +430,10 @@ TEST(Splash, WaitForWindowClosesOnTheApplicationWindowAndBringsItForward) {
   ASSERT_NE(application, nullptr);
   EXPECT_EQ(application->title, kApplicationTitle);
   ASSERT_NE(run.splashHiddenAt, 0u) << "the splash stayed after the application's window opened";
-  // Not before the window (a poll may see both changes at once), and not
-  // only when the window closes.
-  EXPECT_GE(run.splashHiddenAt + kPollMs * 5, application->shown);
+  // Not before the window, and not only when the window closes (the watcher
+  // closes it only once the splash is gone, or after kReleaseAnywayMs).
+  EXPECT_TRUE(run.otherVisibleWhenHidden) << "the splash closed before the window showed";
+  EXPECT_TRUE(run.splashHiddenBeforeRelease) << "the splash closed only when the window did";
   EXPECT_LT(run.splashHiddenAt, application->hidden) << "the splash closed only when the window did";
   ASSERT_NE(run.splashGoneAt, 0u);
   EXPECT_EQ(run.foregroundWhenGone, application->handle)
@@ -381,10 +452,11 @@ TEST(Splash, ErrorMessageWhileTheSplashIsUpEndsInFront) {
     const char* text;
   };
   const Case cases[] = {
+      // The timed splash outlasts the start-up up to the message.
       {"splash-error-wait", "1", "0", false, kJavaVersionMissing},
-      {"splash-error-timed", "0", "4", false, kJavaVersionMissing},
+      {"splash-error-timed", "0", "10", false, kJavaVersionMissing},
       {"splash-details-wait", "1", "0", true, "Error invocando m\xC3\xA9todo: main(java/lang/String[])"},
-      {"splash-details-timed", "0", "4", true, "Error invocando m\xC3\xA9todo: main(java/lang/String[])"},
+      {"splash-details-timed", "0", "10", true, "Error invocando m\xC3\xA9todo: main(java/lang/String[])"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
@@ -405,7 +477,7 @@ TEST(Splash, ErrorMessageWhileTheSplashIsUpEndsInFront) {
     EXPECT_EQ(message.title, "Error");
     EXPECT_EQ(message.text, t.text);
     ASSERT_NE(run.splashGoneAt, 0u) << "the splash stayed with the message";
-    EXPECT_GE(run.splashHiddenAt + kPollMs * 5, message.shown);
+    EXPECT_TRUE(run.otherVisibleWhenHidden) << "the splash closed before the message showed";
     EXPECT_EQ(run.foregroundWhenGone, message.handle);
     EXPECT_TRUE(message.hidden == 0 || message.hidden >= run.splashGoneAt) << "the message closed before the splash";
   }
@@ -422,8 +494,8 @@ TEST(Splash, MissingPictureLeavesTheWindowHiddenAndTheTimersStillCloseIt) {
     const char* script;
   };
   const Case cases[] = {
-      {"splash-missing-timed", "0", "2", "sleep 6000\n"},
-      {"splash-missing-wait", "1", "0", "window 6000 Tamo window\nwindow 6000 Tamo second window\n"},
+      {"splash-missing-timed", "0", "2", "wait-file {release}\n"},
+      {"splash-missing-wait", "1", "0", "window 120000 Tamo window\nwindow 120000 Tamo second window\n"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
@@ -435,7 +507,7 @@ TEST(Splash, MissingPictureLeavesTheWindowHiddenAndTheTimersStillCloseIt) {
     ASSERT_NE(run.splash, nullptr) << "no splash window at all";
     EXPECT_FALSE(run.splashShown);
     ASSERT_NE(run.splashGoneAt, 0u) << "the hidden splash was never closed";
-    EXPECT_LT(run.splashGoneAt + 1000, run.ended);
+    EXPECT_TRUE(run.splashGoneBeforeRelease) << "the hidden splash went only with the program";
   }
 }
 
@@ -483,50 +555,72 @@ bool TakeScreenshot(const std::string& unixPath, Screenshot& shot) {
   return shot.pixels.size() == static_cast<std::size_t>(shot.width) * shot.height * 3;
 }
 
+// Where the pixels of `colour` lie on the screenshot, and how many there are.
+struct ColourArea {
+  RECT box;
+  long count = 0;
+};
+
+ColourArea FindColour(const Screenshot& shot, COLORREF colour) {
+  ColourArea area{{shot.width, shot.height, -1, -1}};
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(&shot.pixels[(static_cast<std::size_t>(y) * shot.width + x) * 3]);
+      if (p[0] != GetRValue(colour) || p[1] != GetGValue(colour) || p[2] != GetBValue(colour)) continue;
+      ++area.count;
+      area.box.left = std::min<LONG>(area.box.left, x);
+      area.box.top = std::min<LONG>(area.box.top, y);
+      area.box.right = std::max<LONG>(area.box.right, x + 1);
+      area.box.bottom = std::max<LONG>(area.box.bottom, y + 1);
+    }
+  }
+  return area;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The splash waits for a window that never comes, so it stays while the
+// watcher photographs the screen until the picture is there whole (the
+// window paints a moment after it shows), or the watcher gives up.
 TEST(Splash, ScreenshotShowsThePictureCentredAtItsSize) {
   constexpr int kWidth = 200;
   constexpr int kHeight = 120;
   constexpr COLORREF kColour = RGB(0x12, 0x9A, 0x5C);
-  SplashCase c = MakeSplashCase("splash-screenshot", "sleep 4000\n", "1", "0");
+  SplashCase c = MakeSplashCase("splash-screenshot", "wait-file {release}\n", "1", "0");
   std::string bitmap = SolidBitmap(kWidth, kHeight, kColour);
   SetSplashBitmap(c.launcher, bitmap);
+  const RECT expected = CentredRect(kWidth, kHeight);
 
   Screenshot shot;
-  bool taken = false;
+  int taken = 0;
+  bool whole = false;
   std::string unixPath = "/tmp/vt-splash-" + std::to_string(GetCurrentProcessId()) + ".ppm";
   WatchOptions watch;
   watch.onPoll = [&](const SplashRun& now) {
-    // Half a second to paint.
-    if (!taken && now.splashShown && now.splashHiddenAt == 0 && GetTickCount() - now.splashShownAt > 500) {
-      taken = true;
-      TakeScreenshot(unixPath, shot);
-    }
+    if (whole || !now.splashShown || now.splashHiddenAt != 0) return;
+    ++taken;
+    shot = Screenshot();
+    if (!TakeScreenshot(unixPath, shot)) return;
+    ColourArea area = FindColour(shot, kColour);
+    whole = SameRect(area.box, expected) && area.count == static_cast<long>(kWidth) * kHeight;
   };
+  watch.release = [&](const SplashRun&) { return whole; };
   SplashRun run = Watch(c, watch);
   EXPECT_EQ(run.exitCode, 0u);
   ASSERT_TRUE(run.splashShown);
-  RECT expected = CentredRect(kWidth, kHeight);
   ExpectRect(run.splashRect, expected);
-  ASSERT_TRUE(taken);
+  ASSERT_GT(taken, 0);
+  EXPECT_FALSE(run.splashHiddenBeforeRelease) << "the splash closed with no window to wait for";
   ASSERT_FALSE(shot.pixels.empty());
   EXPECT_EQ(shot.width, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(shot.height, GetSystemMetrics(SM_CYSCREEN));
-
-  RECT box = {shot.width, shot.height, -1, -1};
-  long count = 0;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(&shot.pixels[(static_cast<std::size_t>(y) * shot.width + x) * 3]);
-      if (p[0] != GetRValue(kColour) || p[1] != GetGValue(kColour) || p[2] != GetBValue(kColour)) continue;
-      ++count;
-      box.left = std::min<LONG>(box.left, x);
-      box.top = std::min<LONG>(box.top, y);
-      box.right = std::max<LONG>(box.right, x + 1);
-      box.bottom = std::max<LONG>(box.bottom, y + 1);
-    }
-  }
-  ExpectRect(box, expected);
-  EXPECT_EQ(count, static_cast<long>(kWidth) * kHeight) << "the picture is not whole on the screen";
+  // The last picture taken: the whole one, or what the screen showed when
+  // the watcher gave up.
+  ColourArea area = FindColour(shot, kColour);
+  ExpectRect(area.box, expected);
+  EXPECT_EQ(area.count, static_cast<long>(kWidth) * kHeight) << "the picture is not whole on the screen";
 }
 
 }  // namespace

@@ -564,6 +564,9 @@ std::string CurrentDirectory() {
   return ToUtf8(text);
 }
 
+constexpr DWORD kWaitFilePollMs = 50;
+constexpr DWORD kWaitFileLimitMs = 120000;
+
 struct ScriptThread {
   DWORD milliseconds;
   std::string text;
@@ -764,6 +767,18 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
       case StepKind::kWrite:
         WriteScriptFile(step.word, step.text);
         break;
+      case StepKind::kWaitFile: {
+        std::wstring path = WideFromUtf8(step.word);
+        Trace("wait-file waits " + Quoted(step.word));
+        bool found = false;
+        for (DWORD waited = 0; !(found = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) &&
+                               waited < kWaitFileLimitMs;
+             waited += kWaitFilePollMs) {
+          Sleep(kWaitFilePollMs);
+        }
+        Trace(std::string(found ? "wait-file found " : "wait-file gave up ") + Quoted(step.word));
+        break;
+      }
       case StepKind::kErrPrint:
         WriteBytes(CurrentErr(), ToAnsi(FromUtf8(step.text)));
         break;

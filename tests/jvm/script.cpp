@@ -17,7 +17,7 @@ constexpr KindName kKinds[] = {
     {"abort", StepKind::kAbort},     {"vfprintf", StepKind::kVfprintf},
     {"sleep", StepKind::kSleep},     {"thread", StepKind::kThread},
     {"window", StepKind::kWindow},   {"wait-stop", StepKind::kWaitStop},
-    {"write", StepKind::kWrite},
+    {"write", StepKind::kWrite},     {"wait-file", StepKind::kWaitFile},
     {"err-print", StepKind::kErrPrint}, {"out-bulk", StepKind::kOutBulk},
     {"thread-abort", StepKind::kThreadAbort},
     {"refuse-exit", StepKind::kRefuseExit},
@@ -82,6 +82,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
         break;
       case StepKind::kProperty:
       case StepKind::kWaitStop:
+      case StepKind::kWaitFile:
         step.word = rest;
         if (step.word.empty()) return fail("needs an operand");
         break;

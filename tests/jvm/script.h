@@ -19,6 +19,7 @@ enum class StepKind {
   kThread,      // thread MS [TEXT]
   kWindow,      // window MS TITLE
   kWaitStop,    // wait-stop ARG
+  kWaitFile,    // wait-file FILE
   kWrite,       // write FILE TEXT
   kRefuseExit,  // refuse-exit TEXT
   kErrPrint,    // err-print TEXT
