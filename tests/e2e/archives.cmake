@@ -30,6 +30,12 @@ extraction = \"${extraction}\"
 file-access = \"Error en acceso a fichero/directorio: %s\"
 ")
   vantrel_configure_launcher(${name} ${archive_fixtures}/${name}.toml)
+  # What the test expects of the launcher, from what was given to the
+  # builder here: the files it was given, and the stored main class
+  # scrambled by the build's own routine (cmake/VantrelScramble.cmake).
+  vantrel_scramble(stored "${main_class}")
+  set_property(GLOBAL APPEND_STRING PROPERTY VANTREL_ARCHIVE_LAUNCHERS
+    "    {L\"${name}.exe\", \"${main_class}\", \"${stored}\", {${files}}},\n")
 endfunction()
 
 archive_launcher(archives_temp vantrel.test.ArchivesTemp temp a.jar b.zip)
@@ -57,5 +63,28 @@ foreach(variant bad_name overlong_size)
 endforeach()
 add_custom_target(archives_damaged ALL DEPENDS ${damaged_launchers})
 
+# The launchers above as the test knows them, and where their archives' files
+# are (a build path, which Wine maps to drive Z:).
+get_property(archive_launchers GLOBAL PROPERTY VANTREL_ARCHIVE_LAUNCHERS)
+file(CONFIGURE OUTPUT ${archive_fixtures}/archive_launchers.h @ONLY CONTENT
+"// Written by archives.cmake: each launcher it configures, with its main
+// class, that class as the launcher stores it, and the archives it was given.
+#pragma once
+
+#include <vector>
+
+struct ArchiveLauncher {
+  const wchar_t* file;
+  const char* mainClass;
+  const char* storedMainClass;
+  std::vector<const char*> archives;
+};
+
+inline constexpr char kArchiveFixtures[] = \"@archive_fixtures@\";
+inline const ArchiveLauncher kArchiveLaunchers[] = {
+@archive_launchers@};
+")
+
 vantrel_add_wine_test(archives_e2e archives_test.cpp LIBS vantrel_watch vantrel_portable)
+target_include_directories(archives_e2e PRIVATE ${archive_fixtures})
 add_dependencies(archives_e2e archives_temp archives_subdirectory archives_here archives_long_name archives_damaged)

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "launcher/archive_resource.h"
-#include "launcher/scramble.h"
+#include "archive_launchers.h"
 #include "launcher/unique_handle.h"
 #include "tools/watch/watch.h"
 
@@ -28,25 +28,46 @@ struct Embedded {
   std::string data;
 };
 
-// The archives a launcher carries, read from its resource.
+// What a launcher of archives.cmake was built from, by the name of its file.
+const ArchiveLauncher& Configured(const std::wstring& launcher) {
+  std::wstring file = launcher.substr(launcher.find_last_of(L"\\/") + 1);
+  for (const ArchiveLauncher& configured : kArchiveLaunchers) {
+    if (file == configured.file) return configured;
+  }
+  ADD_FAILURE() << ToUtf8(file) << " is not configured by archives.cmake";
+  static const ArchiveLauncher kNone{L"", "", "", {}};
+  return kNone;
+}
+
+// The archives a launcher carries: the files the builder was given, with
+// their contents and last-write times, read from where the build wrote them
+// (not from the launcher's resource, so that a fault in reading it shows).
 std::vector<Embedded> EmbeddedArchives(const std::wstring& launcher) {
+  std::string fixtures = kArchiveFixtures;
+  std::replace(fixtures.begin(), fixtures.end(), '/', '\\');
   std::vector<Embedded> archives;
-  UniqueModule module(LoadLibraryExW(launcher.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-  EXPECT_TRUE(module) << "error " << GetLastError();
-  if (!module) return archives;
-  HRSRC resource = FindResourceW(module.get(), MAKEINTRESOURCEW(kArchiveResourceId), MAKEINTRESOURCEW(10));
-  EXPECT_NE(resource, nullptr);
-  if (resource == nullptr) return archives;
-  const void* bytes = LockResource(LoadResource(module.get(), resource));
-  std::vector<ArchiveEntry> entries;
-  ArchiveProblem problem;
-  std::string_view badName;
-  EXPECT_TRUE(ParseArchiveResource(bytes, SizeofResource(module.get(), resource), &entries, &problem, &badName));
-  for (const ArchiveEntry& e : entries) {
-    archives.push_back({std::string(e.name), FILETIME{e.timeLow, e.timeHigh},
-                        std::string(reinterpret_cast<const char*>(e.data), e.size)});
+  for (const char* name : Configured(launcher).archives) {
+    // Some names make paths longer than MAX_PATH.
+    std::wstring path = FromUtf8("\\\\?\\Z:" + fixtures + "\\" + name);
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    Embedded archive{name, {}, std::string(file ? GetFileSize(file.get(), nullptr) : 0, '\0')};
+    DWORD read = 0;
+    bool ok = file && GetFileTime(file.get(), nullptr, nullptr, &archive.time) &&
+              ReadFile(file.get(), archive.data.data(), static_cast<DWORD>(archive.data.size()), &read, nullptr) &&
+              read == archive.data.size();
+    EXPECT_TRUE(ok) << ToUtf8(path) << ": error " << GetLastError();
+    if (ok) archives.push_back(archive);
   }
   return archives;
+}
+
+// The main class as a launcher stores it, which names its subdirectory.
+std::string StoredMainClass(const char* mainClass) {
+  for (const ArchiveLauncher& configured : kArchiveLaunchers) {
+    if (std::string(mainClass) == configured.mainClass) return configured.storedMainClass;
+  }
+  ADD_FAILURE() << mainClass << " is not configured by archives.cmake";
+  return {};
 }
 
 std::string TemporaryDirectory() {
@@ -57,7 +78,7 @@ std::string TemporaryDirectory() {
 
 // Where the temporary-directory mode puts the archives of a main class.
 std::string TemporaryExtractionDirectory(const char* mainClass) {
-  return TemporaryDirectory() + ScrambleText(mainClass);
+  return TemporaryDirectory() + StoredMainClass(mainClass);
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -245,7 +266,17 @@ TEST_F(TemporaryMode, CleanupWaitsUntilTheLauncherHasEnded) {
 
   WatchedProcess cleanup;
   ASSERT_TRUE(cleanup.Start(Launcher(launcher_, {kCleanupSwitch, std::to_wstring(launcher.processId())})));
-  EXPECT_EQ(cleanup.WaitForExit(3000), std::nullopt);
+  // A clean-up for a launcher that is not running (id 0), started after
+  // this one, deletes at once (nothing here: its directory is another
+  // launcher's) and ends. By then this one, had it not waited, would have
+  // deleted too.
+  const std::wstring other = Beside(L"archives_long_name.exe");
+  const std::string otherDirectory = TemporaryExtractionDirectory("vantrel.test.ArchivesLongName");
+  RemoveFlatDirectory(otherDirectory);
+  WatchedProcess unwaited;
+  ASSERT_TRUE(unwaited.Start(Launcher(other, {kCleanupSwitch, L"0"})));
+  EXPECT_EQ(unwaited.WaitForExit(kTimeoutMs), std::optional<DWORD>(0));
+  EXPECT_EQ(cleanup.WaitForExit(0), std::nullopt) << "the clean-up did not wait for the launcher";
   ExpectExtracted(directory_, archives_);
 
   launcher.Close(*javaStep, CloseAction::kOk);
@@ -262,7 +293,7 @@ TEST(ExecutableDirectoryModes, ExtractBesideTheExecutableAndCleanUpThere) {
     const wchar_t* launcher;
     const char* subdirectory;  // empty: the executable's directory itself
   };
-  const std::string storedMainClass = ScrambleText("vantrel.test.ArchivesSubdirectory");
+  const std::string storedMainClass = StoredMainClass("vantrel.test.ArchivesSubdirectory");
   const Case cases[] = {
       {L"archives_here.exe", ""},
       {L"archives_subdirectory.exe", storedMainClass.c_str()},
