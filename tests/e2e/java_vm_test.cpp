@@ -314,12 +314,18 @@ TEST(NtConsole, VisibleOnlyWhenAskedFor) {
     std::optional<WatchedWindow> message = process.WaitForWindow(kTimeoutMs);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->text, kClassNotFound);
+    // The consoles are made before the message: the launcher has one now
+    // exactly when it was asked for (this process has none of its own).
+    bool attached = AttachConsole(process.processId());
+    if (attached) FreeConsole();
+    EXPECT_EQ(attached, asked) << (asked ? "asked" : "not asked");
     // Wine's console host shows its window a little after the program goes on.
     int consoles = 0;
-    for (int waited = 0; waited < (asked ? 5000 : 1000) && consoles == 0; waited += 100) {
+    for (DWORD waited = 0; asked && waited < kTimeoutMs && consoles == 0; waited += 100) {
       Sleep(100);
       EnumWindows(CountVisibleConsoles, reinterpret_cast<LPARAM>(&consoles));
     }
+    if (!asked) EnumWindows(CountVisibleConsoles, reinterpret_cast<LPARAM>(&consoles));
     EXPECT_EQ(consoles, asked ? 1 : 0) << (asked ? "asked" : "not asked");
     process.Close(*message, CloseAction::kOk);
     EXPECT_EQ(process.WaitForExit(kTimeoutMs), kFailureExitCode);

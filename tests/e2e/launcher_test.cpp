@@ -240,7 +240,24 @@ TEST(Service, SwitchRecognitionFollowsTheLaunchersOwnSplitting) {
 // A configured splash does not stop the launch: the example's placeholder
 // picture shows, and so does the message that no runtime is installed.
 TEST(Splash, ConfiguredSplashShowsAndStartUpGoesOn) {
-  Outcome outcome = RunLauncher(Launcher(L"splash_timed.exe"));
+  // The message is answered only once the splash has been seen too: with
+  // the message answered the launcher ends, and the splash with it.
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(Launcher(L"splash_timed.exe")));
+  bool splashSeen = false;
+  std::optional<WatchedWindow> message;
+  while (!(splashSeen && message)) {
+    std::optional<WatchedWindow> window = process.WaitForWindow(kTimeoutMs);
+    if (!window) break;
+    if (window->className == "Static") {
+      splashSeen = true;
+    } else {
+      message = window;
+    }
+  }
+  if (message) process.Close(*message, CloseAction::kOk);
+  Outcome outcome = {process.RunToEnd(kTimeoutMs), process.windows()};
+  EXPECT_FALSE(process.timedOut());
   ASSERT_EQ(outcome.windows.size(), 2u);
   const bool splashFirst = outcome.windows[0].className == "Static";
   EXPECT_EQ(outcome.windows[splashFirst ? 0 : 1].className, "Static");

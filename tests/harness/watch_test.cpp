@@ -97,10 +97,15 @@ TEST(Watch, ReturnsEachWindowOnceInOrder) {
   EXPECT_EQ(process.windows()[1].text, "2");
 }
 
+// The box is left open, so the program can only end by being terminated,
+// and only once the time given has passed.
 TEST(Watch, TerminatesProgramThatOutlivesTimeout) {
   WatchedProcess process;
   ASSERT_TRUE(process.Start(Fixture({L"box", L"stays", L"open"})));
+  ASSERT_TRUE(process.WaitForWindow(kTimeoutMs));
+  DWORD before = GetTickCount();
   EXPECT_EQ(process.RunToEnd(1000, CloseAction::kLeaveOpen), kTerminatedExitCode);
+  EXPECT_GE(GetTickCount() - before, 1000u);
   EXPECT_TRUE(process.timedOut());
   EXPECT_EQ(process.windows().size(), 1u);
 }

@@ -5,7 +5,9 @@
 namespace {
 
 constexpr DWORD kPollMs = 20;
-constexpr UINT kMessageTimeoutMs = 2000;
+// Generous: a loaded machine may take seconds to answer; a hung thread is
+// still given up on at once (SMTO_ABORTIFHUNG).
+constexpr UINT kMessageTimeoutMs = 30000;
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kDetailsTextId = 1001;
 constexpr int kDetailsEditId = 1002;
