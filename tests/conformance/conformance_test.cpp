@@ -164,7 +164,7 @@ const Expected kScenarios[] = {
      "pending: 0\n"
      "detach: 0\n"
      "destroy: 0\n"
-     "waited: yes\n"
+     "thread done before destroy returned: yes\n"
      "vfprintf: \n"
      "file java.txt:\n"
      "| main returned\n"

@@ -150,14 +150,20 @@ void SayPending(JNIEnv* e, const char* what) {
 }
 
 // Java's output file `name` of the work directory, each line as "| line".
+// The bytes of a file in the work directory; false when it cannot be read.
+bool ReadWorkFile(const std::string& name, std::string& bytes) {
+  FILE* file = std::fopen(JoinPath(workDirectory, name).c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+  std::fclose(file);
+  return true;
+}
+
 void SayFile(const std::string& name) {
   std::string bytes;
-  if (FILE* file = std::fopen(JoinPath(workDirectory, name).c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    std::fclose(file);
-  } else {
+  if (!ReadWorkFile(name, bytes)) {
     Say("file %s: missing", name.c_str());
     return;
   }
@@ -446,13 +452,13 @@ void DestroyWaitsForThreads() {
   CreateWithClassPath();
   RedirectBoth("java.txt");
   CallMain(env, "vantrel/conformance/Lingerer", {});
-  auto start = std::chrono::steady_clock::now();
   Say("detach: %d", static_cast<int>(vm->DetachCurrentThread()));
   Say("destroy: %d", static_cast<int>(vm->DestroyJavaVM()));
-  auto waited = std::chrono::steady_clock::now() - start;
-  // The thread sleeps 1.5 s after main returns; a destroy that did not wait
-  // returns long before 1 s.
-  Say("waited: %s", waited >= std::chrono::milliseconds(1000) ? "yes" : "no");
+  // The thread prints its line as it ends, 1.5 s after main returned: a
+  // destroy that waited for it returns after the line is in the file.
+  std::string written;
+  ReadWorkFile("java.txt", written);
+  Say("thread done before destroy returned: %s", written.find("thread done") != std::string::npos ? "yes" : "no");
   SayVmText();
   SayFile("java.txt");
 }

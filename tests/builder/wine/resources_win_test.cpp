@@ -44,6 +44,7 @@ class ConfiguredLauncher : public ::testing::TestWithParam<DWORD> {
 };
 
 TEST_P(ConfiguredLauncher, StringTableHoldsTheSettings) {
+  EXPECT_EQ(LoadText(module_, 1200), VANTREL_STORED_WINE_MAIN_CLASS);
   EXPECT_STREQ(DescrambleText(LoadText(module_, 1200).c_str()), "com.example.wine.Main");
   struct Entry {
     UINT id;
