@@ -338,7 +338,7 @@ class EventLog {
   // process).
   std::vector<Event> WaitForEvents(std::size_t count) const {
     std::vector<Event> events = Events();
-    for (int i = 0; i < 100 && events.size() < count; ++i) {
+    for (int i = 0; i < 300 && events.size() < count; ++i) {
       Sleep(100);
       events = Events();
     }
@@ -547,7 +547,7 @@ TEST(ServiceRun, RunsMainWithStartArgumentsAndStopsBySecondCall) {
   EXPECT_EQ(running.controlsAccepted, static_cast<DWORD>(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN));
   EXPECT_EQ(running.win32ExitCode, 0u);
   EXPECT_EQ(running.waitHint, 0u);
-  for (int i = 0; i < 100 && service.Output().find("arg[1]") == std::string::npos; ++i) Sleep(100);
+  for (int i = 0; i < 300 && service.Output().find("arg[1]") == std::string::npos; ++i) Sleep(100);
   EXPECT_EQ(service.Output(), "thread=main\r\narg[0]=begin\r\narg[1]=two words\r\n");
 
   // Interrogation re-reports the status as it is.
@@ -583,7 +583,7 @@ TEST(ServiceRun, StopBySystemExitReportsStoppedBeforeProcessEnds) {
   ASSERT_TRUE(control.Start());
   Status running = control.WaitFor(SERVICE_RUNNING);
   ASSERT_EQ(running.state, static_cast<DWORD>(SERVICE_RUNNING));
-  for (int i = 0; i < 100 && ReadBytes(service.application.directory + "\\started.txt").empty(); ++i) Sleep(100);
+  for (int i = 0; i < 300 && ReadBytes(service.application.directory + "\\started.txt").empty(); ++i) Sleep(100);
   UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running.processId));
   ASSERT_TRUE(process);
 
@@ -664,8 +664,9 @@ struct StopTimeoutCase {
 // that the Java side refuses is a failed stop action.
 const StopTimeoutCase kStopTimeoutCases[] = {
     // The application's thread outlives every main call.
-    {"VtLogIgnoresStop", "thread 120000\n", false, {}, false},
-    {"VtLogRefusesExit", "refuse-exit exit refused\nthread 120000\n", true, {"Error invocando m\xC3\xA9todo: exit(int)"}, true},
+    {"VtLogIgnoresStop", "thread 120000\nwrite {dir}\\started.txt up\n", false, {}, false},
+    {"VtLogRefusesExit", "refuse-exit exit refused\nthread 120000\nwrite {dir}\\started.txt up\n", true,
+     {"Error invocando m\xC3\xA9todo: exit(int)"}, true},
 };
 
 TEST(ServiceEventLog, StopNotCarriedOutTimesOutAfterThirtySeconds) {
@@ -679,7 +680,10 @@ TEST(ServiceEventLog, StopNotCarriedOutTimesOutAfterThirtySeconds) {
     Service control(service.service.name);
     ASSERT_TRUE(control.Start());
     ASSERT_EQ(control.WaitFor(SERVICE_RUNNING).state, static_cast<DWORD>(SERVICE_RUNNING));
-    Sleep(1000);  // main has run
+    // main has run.
+    std::string started = service.application.directory + "\\started.txt";
+    for (DWORD waited = 0; waited < kStateTimeoutMs && ReadBytes(started).empty(); waited += 100) Sleep(100);
+    ASSERT_FALSE(ReadBytes(started).empty()) << "main did not run";
     auto stopAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(control.Control(SERVICE_CONTROL_STOP).has_value());
     Sleep(2000);
