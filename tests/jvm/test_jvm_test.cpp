@@ -110,8 +110,9 @@ TEST(TestJvm, ScriptStepsActAsDocumented) {
       "thread-name\n"
       "vfprintf through the hook\n"
       "write " + written + " written text\n"
+      "wait-file " + written + "\n"
       "sleep 10\n"
-      "thread 400 late thread\n"
+      "thread 2000 late thread\n"
       "window 300 Vantrel test window\n"
       "out main ends\n");
   ChildResult result = RunChild("steps", classes, "run steps/Steps uno \"two words\"", trace);
@@ -137,11 +138,12 @@ TEST(TestJvm, ScriptStepsActAsDocumented) {
   std::vector<std::string> lines = ReadLines(trace);
   ExpectInOrder(lines, {
       "main steps.Steps thread=\"main\" args=[\"uno\",\"two words\"]",
-      "thread starts \"Thread-0\" 400 ms",
-      "DestroyJavaVM waits for 2 thread(s)*",
+      "wait-file found *",
+      "thread starts \"Thread-0\" 2000 ms",
       "thread ends \"Thread-0\"",
       "DestroyJavaVM returns 0",
   });
+  ExpectInOrder(lines, {"DestroyJavaVM waits for 2 thread(s)*", "DestroyJavaVM returns 0"});
   ExpectInOrder(lines, {
       "window \"Vantrel test window\" shown",
       "window closed \"Vantrel test window\"",

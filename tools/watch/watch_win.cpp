@@ -8,6 +8,8 @@ constexpr DWORD kPollMs = 20;
 // Generous: a loaded machine may take seconds to answer; a hung thread is
 // still given up on at once (SMTO_ABORTIFHUNG).
 constexpr UINT kMessageTimeoutMs = 30000;
+// How long a terminated program may take to be gone.
+constexpr DWORD kTerminateWaitMs = 60000;
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kDetailsTextId = 1001;
 constexpr int kDetailsEditId = 1002;
@@ -145,7 +147,7 @@ BOOL CALLBACK FindNewWindow(HWND window, LPARAM parameter) {
 WatchedProcess::~WatchedProcess() {
   if (process_ && !HasEnded()) {
     TerminateProcess(process_.get(), kTerminatedExitCode);
-    WaitForSingleObject(process_.get(), 5000);
+    WaitForSingleObject(process_.get(), kTerminateWaitMs);
   }
 }
 
@@ -243,7 +245,7 @@ DWORD WatchedProcess::RunToEnd(DWORD timeoutMs, CloseAction action,
   if (!HasEnded()) {
     timedOut_ = true;
     TerminateProcess(process_.get(), kTerminatedExitCode);
-    WaitForSingleObject(process_.get(), 5000);
+    WaitForSingleObject(process_.get(), kTerminateWaitMs);
   }
   DWORD exitCode = 0;
   GetExitCodeProcess(process_.get(), &exitCode);
