@@ -58,6 +58,19 @@ void CheckSplit(const char* text, bool reserveFirst) {
     const char* token = vector[first + i];
     if (token == nullptr || std::strlen(token) > textLength || expected[i] != token) std::abort();
   }
+  // Without quotes the tokens are the text's pieces: joined with single
+  // spaces they give back the text after its leading spaces, less one
+  // trailing space.
+  std::string whole = text ? text : "";
+  if (whole.find('"') == std::string::npos) {
+    std::size_t start = whole.find_first_not_of(' ');
+    std::string rest = start == std::string::npos ? std::string() : whole.substr(start);
+    if (!rest.empty() && rest.back() == ' ') rest.pop_back();
+    std::string joined;
+    for (std::size_t i = first; i < static_cast<std::size_t>(count); ++i)
+      joined += (i > first ? " " : "") + std::string(vector[i]);
+    if (joined != rest) std::abort();
+  }
   FreeArguments(count, vector);
 }
 
