@@ -129,7 +129,7 @@ bool ReadRectangle(void* context, int left, int top, int columns, int rows, char
   auto* screen = static_cast<Screen*>(context);
   if (left < 0 || top < 0 || columns <= 0 || rows <= 0 || left + columns > screen->width ||
       top + rows > screen->height || stride != static_cast<std::size_t>(screen->width) ||
-      (rows > 1 && static_cast<long>(columns) * rows > kConsoleCellsPerRead))
+      static_cast<long>(columns) * rows > kConsoleCellsPerRead)
     std::abort();
   if (screen->readsLeft-- == 0) {
     screen->failed = true;
