@@ -55,12 +55,20 @@ void CheckVersions(const std::string& candidate, const std::string& required) {
   if (!IsJavaVersionAcceptable(candidate.c_str(), "")) std::abort();
 }
 
-void CheckMachine(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = [] {
+// One file per fuzzing process, removed when the process ends.
+struct ScratchFile {
+  std::string path;
+  ScratchFile() {
     const char* directory = std::getenv("TMPDIR");
-    return std::string(directory && *directory ? directory : "/tmp") + "/discovery_rules_fuzz_" +
+    path = std::string(directory && *directory ? directory : "/tmp") + "/discovery_rules_fuzz_" +
            std::to_string(getpid()) + ".dll";
-  }();
+  }
+  ~ScratchFile() { std::remove(path.c_str()); }
+};
+
+void CheckMachine(const std::uint8_t* data, std::size_t size) {
+  static const ScratchFile scratch;
+  const std::string& path = scratch.path;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return;
   std::fwrite(data, 1, size, file);

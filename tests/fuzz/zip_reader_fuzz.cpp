@@ -18,14 +18,21 @@
 
 namespace {
 
-// One file per fuzzing process, so that parallel jobs do not share it.
-const std::string& ArchivePath() {
-  static const std::string path = [] {
+// One file per fuzzing process, so that parallel jobs do not share it;
+// removed when the process ends.
+struct ScratchFile {
+  std::string path;
+  ScratchFile() {
     const char* directory = std::getenv("TMPDIR");
-    return std::string(directory && *directory ? directory : "/tmp") + "/zip_reader_fuzz_" +
+    path = std::string(directory && *directory ? directory : "/tmp") + "/zip_reader_fuzz_" +
            std::to_string(getpid()) + ".jar";
-  }();
-  return path;
+  }
+  ~ScratchFile() { std::remove(path.c_str()); }
+};
+
+const std::string& ArchivePath() {
+  static const ScratchFile file;
+  return file.path;
 }
 
 bool Inside(std::string_view part, std::string_view whole) {
