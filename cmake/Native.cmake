@@ -17,6 +17,14 @@ target_compile_definitions(vantrel_unit_tests PRIVATE
   VANTREL_STORED_MAIN_CLASS="${VANTREL_STORED_MAIN_CLASS}")
 gtest_discover_tests(vantrel_unit_tests)
 
+# The test Java runtime's archive reader, which builds everywhere.
+add_executable(test_jvm_archive_tests
+  tests/jvm/zip_directory_test.cpp tests/jvm/zip_directory.cpp tests/jvm/class_path.cpp)
+target_include_directories(test_jvm_archive_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(test_jvm_archive_tests PRIVATE GTest::gtest_main)
+target_compile_definitions(test_jvm_archive_tests PRIVATE VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+gtest_discover_tests(test_jvm_archive_tests)
+
 # The configuration builder and its tests.
 add_subdirectory(tools/builder)
 add_subdirectory(tests/builder)

@@ -22,6 +22,13 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A device's number: 1 to 9, or the superscripts 1, 2 and 3 (the bytes
+// B9, B2 and B3 of the Windows-1252 names), which Windows takes as 1 to 3.
+bool IsDeviceDigit(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return (byte >= '1' && byte <= '9') || byte == 0xB9 || byte == 0xB2 || byte == 0xB3;
+}
+
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 open devices in every directory,
 // also with an extension ("nul.jar").
 bool IsDeviceName(std::string_view name) {
@@ -30,7 +37,7 @@ bool IsDeviceName(std::string_view name) {
   for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
     if (EqualsIgnoringCase(stem, device)) return true;
   }
-  if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
+  if (stem.size() == 4 && IsDeviceDigit(stem[3])) {
     std::string_view prefix = stem.substr(0, 3);
     return EqualsIgnoringCase(prefix, "COM") || EqualsIgnoringCase(prefix, "LPT");
   }

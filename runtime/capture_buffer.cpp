@@ -45,10 +45,13 @@ void PassCompleteLines(char* buffer, std::size_t* filled, PassCapturedText pass)
 }
 
 std::size_t CopyWithCarriageReturns(const char* text, char* out, std::size_t outSize) {
+  if (outSize == 0) return 0;
+  // Room for no text at all below two bytes.
+  std::size_t limit = outSize >= 2 ? outSize - 2 : 0;
   std::size_t length = 0;
   for (const char* p = text; *p != '\0'; ++p) {
     std::size_t need = *p == '\n' ? 2 : 1;
-    if (length + need > outSize - 2) break;
+    if (length + need > limit) break;
     if (*p == '\n') out[length++] = '\r';
     out[length++] = *p;
   }

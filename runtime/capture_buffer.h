@@ -26,5 +26,6 @@ void PassCompleteLines(char* buffer, std::size_t* filled, PassCapturedText pass)
 
 // Copies text to out (room for outSize bytes) with a carriage return before
 // each line feed, at most outSize - 2 bytes of it (a line feed is never
-// split from its carriage return), zero-terminated. Returns the length.
+// split from its carriage return), zero-terminated. Returns the length. An
+// out of one byte gets only the terminator, one of no bytes nothing.
 std::size_t CopyWithCarriageReturns(const char* text, char* out, std::size_t outSize);

@@ -38,13 +38,18 @@ File OpenForReading(const std::string& path) {
 #endif
 }
 
-bool ReadAt(std::FILE* file, long offset, void* buffer, std::size_t size) {
-  return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
+bool ReadAt(std::FILE* file, std::uint64_t offset, void* buffer, std::size_t size) {
+  return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+         std::fread(buffer, 1, size, file) == size;
 }
 
-unsigned Little16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-unsigned long Little32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
+// The file's size; false when it cannot be had.
+bool SizeOf(std::FILE* file, std::uint64_t* size) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return false;
+  long end = std::ftell(file);
+  if (end < 0) return false;
+  *size = static_cast<std::uint64_t>(end);
+  return true;
 }
 
 bool EndsWithArchiveSuffix(const std::string& path) {
@@ -54,52 +59,51 @@ bool EndsWithArchiveSuffix(const std::string& path) {
   return suffix == ".jar" || suffix == ".zip";
 }
 
-struct Member {
-  std::string name;
-  unsigned method;
-  unsigned long compressedSize;
-  unsigned long localHeaderOffset;
-};
-
 // Reads the central directory: the end record is searched backwards over the
-// largest possible archive comment (65535 bytes).
-std::vector<Member> ReadCentralDirectory(std::FILE* file) {
-  std::vector<Member> members;
-  if (std::fseek(file, 0, SEEK_END) != 0) return members;
-  long size = std::ftell(file);
-  if (size < 22) return members;
-  long searchStart = size > 22 + 65535 ? size - 22 - 65535 : 0;
-  std::string tail(static_cast<std::size_t>(size - searchStart), '\0');
-  if (!ReadAt(file, searchStart, tail.data(), tail.size())) return members;
-  long end = -1;
-  for (long i = static_cast<long>(tail.size()) - 22; i >= 0; --i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(tail.data()) + i;
-    if (Little32(p) == 0x06054B50) {
-      end = i;
-      break;
-    }
+// largest possible archive comment. Nothing is allocated for a size the
+// archive states before it is known to fit in the file.
+bool ReadCentralDirectory(std::FILE* file, std::vector<ZipMember>* members, std::string* problem) {
+  members->clear();
+  std::uint64_t size = 0;
+  if (!SizeOf(file, &size)) {
+    *problem = "it cannot be read";
+    return false;
   }
-  if (end < 0) return members;
-  const auto* record = reinterpret_cast<const unsigned char*>(tail.data()) + end;
-  unsigned count = Little16(record + 10);
-  unsigned long directorySize = Little32(record + 12);
-  unsigned long directoryOffset = Little32(record + 16);
-  std::string directory(directorySize, '\0');
-  if (!ReadAt(file, static_cast<long>(directoryOffset), directory.data(), directory.size()))
-    return members;
-  std::size_t at = 0;
-  for (unsigned n = 0; n < count && at + 46 <= directory.size(); ++n) {
-    const auto* p = reinterpret_cast<const unsigned char*>(directory.data()) + at;
-    if (Little32(p) != 0x02014B50) break;
-    unsigned nameLength = Little16(p + 28);
-    unsigned extraLength = Little16(p + 30);
-    unsigned commentLength = Little16(p + 32);
-    if (at + 46 + nameLength > directory.size()) break;
-    members.push_back({directory.substr(at + 46, nameLength), Little16(p + 10), Little32(p + 20),
-                       Little32(p + 42)});
-    at += 46 + nameLength + extraLength + commentLength;
+  std::string tail(static_cast<std::size_t>(size < kZipTailSize ? size : kZipTailSize), '\0');
+  if (!ReadAt(file, size - tail.size(), tail.data(), tail.size())) {
+    *problem = "it cannot be read";
+    return false;
   }
-  return members;
+  ZipDirectoryPlace place;
+  if (!FindZipDirectory(tail, size, &place, problem)) return false;
+  std::string directory(place.size, '\0');
+  if (!ReadAt(file, place.offset, directory.data(), directory.size())) {
+    *problem = "it cannot be read";
+    return false;
+  }
+  return ParseZipDirectory(directory, place, members, problem);
+}
+
+// The stored bytes of one member of the archive in `file`.
+bool ReadMember(std::FILE* file, const ZipMember& member, std::string* bytes, std::string* problem) {
+  if (member.method != 0) {
+    *problem = "it is compressed; store it";
+    return false;
+  }
+  std::uint64_t size = 0;
+  char header[kZipLocalHeaderSize];
+  std::size_t got = 0;
+  if (SizeOf(file, &size) && std::fseek(file, static_cast<long>(member.localHeaderOffset), SEEK_SET) == 0)
+    got = std::fread(header, 1, sizeof header, file);
+  std::uint64_t dataOffset = 0;
+  if (!LocateZipMemberData(std::string_view(header, got), member, size, &dataOffset, problem))
+    return false;
+  bytes->assign(member.compressedSize, '\0');
+  if (!ReadAt(file, dataOffset, bytes->data(), bytes->size())) {
+    *problem = "it cannot be read";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -115,11 +119,9 @@ ClassPath::ClassPath(const std::string& text, char separator) {
     Entry entry;
     entry.path = path;
     entry.isArchive = EndsWithArchiveSuffix(path);
+    // A missing archive holds nothing and is no fault, as in Java.
     if (entry.isArchive) {
-      if (File file = OpenForReading(path)) {
-        for (Member& m : ReadCentralDirectory(file.get()))
-          entry.members.push_back({m.name, m.method, m.compressedSize, m.localHeaderOffset});
-      }
+      if (File file = OpenForReading(path)) ReadCentralDirectory(file.get(), &entry.members, &entry.refusal);
     }
     entries_.push_back(std::move(entry));
     start = stop + 1;
@@ -129,7 +131,7 @@ ClassPath::ClassPath(const std::string& text, char separator) {
 bool ClassPath::Contains(const std::string& name) const {
   for (const Entry& entry : entries_) {
     if (entry.isArchive) {
-      for (const ArchiveMember& member : entry.members)
+      for (const ZipMember& member : entry.members)
         if (member.name == name) return true;
     } else if (OpenForReading(entry.path + "/" + name)) {
       return true;
@@ -142,7 +144,7 @@ std::string ClassPath::CodeSource(const std::string& name) const {
   for (const Entry& entry : entries_) {
     bool holds = false;
     if (entry.isArchive) {
-      for (const ArchiveMember& member : entry.members)
+      for (const ZipMember& member : entry.members)
         if (member.name == name) holds = true;
     } else {
       holds = static_cast<bool>(OpenForReading(entry.path + "/" + name));
@@ -157,8 +159,8 @@ std::string ClassPath::CodeSource(const std::string& name) const {
   return {};
 }
 
-std::optional<std::string> ClassPath::Read(const std::string& name, bool* unreadable) const {
-  if (unreadable) *unreadable = false;
+std::optional<std::string> ClassPath::Read(const std::string& name, std::string* unreadable) const {
+  if (unreadable) unreadable->clear();
   for (const Entry& entry : entries_) {
     if (!entry.isArchive) {
       File file = OpenForReading(entry.path + "/" + name);
@@ -169,21 +171,13 @@ std::optional<std::string> ClassPath::Read(const std::string& name, bool* unread
       while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
       return bytes;
     }
-    for (const ArchiveMember& member : entry.members) {
+    for (const ZipMember& member : entry.members) {
       if (member.name != name) continue;
       File file = OpenForReading(entry.path);
-      unsigned char header[30];
-      if (member.method != 0 || !file ||
-          !ReadAt(file.get(), static_cast<long>(member.localHeaderOffset), header, sizeof header) ||
-          Little32(header) != 0x04034B50) {
-        if (unreadable) *unreadable = true;
-        return std::nullopt;
-      }
-      long dataOffset = static_cast<long>(member.localHeaderOffset) + 30 + Little16(header + 26) +
-                        Little16(header + 28);
-      std::string bytes(member.compressedSize, '\0');
-      if (!ReadAt(file.get(), dataOffset, bytes.data(), bytes.size())) {
-        if (unreadable) *unreadable = true;
+      std::string bytes;
+      std::string problem = "it cannot be read";
+      if (!file || !ReadMember(file.get(), member, &bytes, &problem)) {
+        if (unreadable) *unreadable = problem;
         return std::nullopt;
       }
       return bytes;
@@ -192,9 +186,20 @@ std::optional<std::string> ClassPath::Read(const std::string& name, bool* unread
   return std::nullopt;
 }
 
+std::vector<std::string> ClassPath::RefusedArchives() const {
+  std::vector<std::string> lines;
+  for (const Entry& entry : entries_)
+    if (!entry.refusal.empty()) lines.push_back(entry.path + ": " + entry.refusal);
+  return lines;
+}
+
 std::vector<std::string> ListArchive(const std::string& path) {
   std::vector<std::string> names;
-  if (File file = OpenForReading(path))
-    for (Member& m : ReadCentralDirectory(file.get())) names.push_back(m.name);
+  std::vector<ZipMember> members;
+  std::string problem;
+  if (File file = OpenForReading(path)) {
+    if (ReadCentralDirectory(file.get(), &members, &problem))
+      for (ZipMember& m : members) names.push_back(m.name);
+  }
   return names;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/jvm/zip_directory.h"
+
 // Looks up files the way a Java runtime's application class loader does:
 // through the entries of java.class.path, each a directory or a .jar/.zip
 // archive. Paths and names are UTF-8; names use '/' (a/b/Main.class).
@@ -21,21 +23,22 @@ class ClassPath {
   std::string CodeSource(const std::string& name) const;
 
   // The bytes of `name` from the first entry that holds it. nullopt when no
-  // entry holds it; `unreadable` is set when an entry holds it but its bytes
-  // cannot be had (an archive member that is compressed, say).
-  std::optional<std::string> Read(const std::string& name, bool* unreadable = nullptr) const;
+  // entry holds it; `unreadable` then says why when an entry holds it but
+  // its bytes cannot be had ("it is compressed", say), and is empty
+  // otherwise.
+  std::optional<std::string> Read(const std::string& name, std::string* unreadable = nullptr) const;
+
+  // One line per archive entry that could not be read as an archive, its
+  // path and why ("C:\lib\a.jar: no end record"). Such an entry holds
+  // nothing, as a real runtime passes over an archive it cannot open.
+  std::vector<std::string> RefusedArchives() const;
 
  private:
-  struct ArchiveMember {
-    std::string name;
-    unsigned method = 0;  // 0 stored, 8 deflated
-    unsigned long compressedSize = 0;
-    unsigned long localHeaderOffset = 0;
-  };
   struct Entry {
     std::string path;
     bool isArchive = false;
-    std::vector<ArchiveMember> members;  // archives only, read once
+    std::vector<ZipMember> members;  // archives only, read once
+    std::string refusal;             // why an archive holds nothing
   };
 
   std::vector<Entry> entries_;

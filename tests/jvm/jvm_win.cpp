@@ -186,7 +186,7 @@ struct Object {
   std::string name;  // slash form
   bool fromClassPath = false;
   std::string script;
-  bool scriptUnreadable = false;
+  std::string scriptUnreadable;  // why a script in an archive cannot be read
   std::vector<Method*> methods;
   // kString
   std::u16string text;
@@ -330,7 +330,7 @@ Object* ClassNamed(const std::string& name) {
       return nullptr;
     type = NewObjectOf(Kind::kClass, nullptr);
     type->fromClassPath = true;
-    bool unreadable = false;
+    std::string unreadable;
     if (auto script = theVm.classPath.Read(name + ".script", &unreadable)) {
       type->script = *script;
       auto* main = new Method{Method::kScriptMain, type, "main", "([Ljava/lang/String;)V", true};
@@ -974,7 +974,8 @@ jclass JNICALL FindClass(JNIEnv* env, const char* name) {
   std::string text = name ? name : "";
   Object* type = ClassNamedLocked(text);
   Trace("FindClass " + text + (type ? " found" : " not found") +
-        (type && type->scriptUnreadable ? " (its script is compressed: store it)" : ""));
+        (type && !type->scriptUnreadable.empty() ? " (its script cannot be read: " + type->scriptUnreadable + ")"
+                                                 : std::string()));
   if (type == nullptr) {
     Object* error = NewThrowable("java/lang/NoClassDefFoundError", text, true);
     error->cause = NewThrowable("java/lang/ClassNotFoundException", Dotted(text), true);
@@ -1659,6 +1660,8 @@ jint CreateVm(JavaVM** vm, void** env, JavaVMInitArgs* args) {
   }
   auto classPath = theVm.properties.find(u"java.class.path");
   theVm.classPath = ClassPath(ToUtf8(classPath->second), ';');
+  for (const std::string& refused : theVm.classPath.RefusedArchives())
+    Trace("class path archive refused: " + refused);
 
   theVm.vm.functions = &invokeTable;
   Object* out = NewObjectOf(Kind::kPrintStream, nullptr);

@@ -179,6 +179,26 @@ TEST(TestJvm, BadScriptLineThrowsIllegalStateException) {
       << result.out;
 }
 
+// The builder tests' 50-byte stand-in archive: an end record at offset 0
+// followed by text, so the directory it names is 1.6 GB of letters. It is
+// passed over at once, named in the trace, and the class beside it runs.
+TEST(TestJvm, ArchiveThatDoesNotFitItsFileIsPassedOverAndNamedInTheTrace) {
+  std::string classes = ClassWithScript("refused_archive", "out runs\n");
+  std::string jar = classes + "\\stand-in.jar";
+  WriteFile(jar, "PK\x05\x06 a tiny stand-in archive for the builder test\n");
+  std::string work = PrepareWorkDirectory("refused_archive");
+  std::string trace = work + "\\trace.txt";
+  ChildResult result = RunChild("refused_archive", jar + ";" + classes, "run steps/Steps", trace);
+  EXPECT_EQ(result.exitCode, 0);
+  ExpectInOrder(ReadLines(trace), {
+      "class path archive refused: " + jar + ": its central directory lies outside the archive",
+      "JNI_CreateJavaVM result 0",
+      "FindClass steps/Steps found",
+      "main steps.Steps thread=\"main\" args=[]",
+  });
+  ExpectInOrder(ReadLines(work + ".out"), {"| runs", "end"});
+}
+
 TEST(TestJvm, AbortStepCallsTheAbortHook) {
   std::string classes = ClassWithScript("abort", "abort\n");
   ChildResult result = RunChild("abort", classes, "run steps/Steps", "");

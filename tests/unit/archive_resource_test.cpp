@@ -136,6 +136,20 @@ TEST(IsPlainFileName, AcceptsOnlyNamesThatStayInTheirDirectory) {
   for (const char* name : refused) EXPECT_FALSE(IsPlainFileName(name)) << name;
 }
 
+// Windows also takes COM and LPT with a superscript 1, 2 or 3 (Windows-1252
+// B9, B2, B3) as devices; other bytes in that place make ordinary names.
+TEST(IsPlainFileName, RefusesDeviceNamesWithASuperscriptDigit) {
+  struct Case {
+    const char* name;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"COM\xB9.jar", false}, {"com\xB2", false},    {"LPT\xB3.zip", false}, {"lpt\xB9 .jar", false},
+      {"COM\xB4.jar", true},  {"LPT\xBC.jar", true}, {"COM\xB9x.jar", true}, {"CON\xB9.jar", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
+}
+
 TEST(ExtractionDirectory, DependsOnTheMode) {
   EXPECT_EQ(ExtractionDirectory(0, "C:\\T\\", "AB12"), ".");
   EXPECT_EQ(ExtractionDirectory(1, "C:\\T\\", "AB12"), ".\\AB12");

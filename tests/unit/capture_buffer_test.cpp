@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,29 @@ TEST(VmMessages, LineFeedsGetCarriageReturns) {
   // At most sizeof out - 2 bytes, and never a carriage return alone.
   EXPECT_EQ(CopyWithCarriageReturns("abcdefghijklm\n", out, sizeof out), 13u);
   EXPECT_EQ(std::string(out), "abcdefghijklm");
+}
+
+// Found by fuzzing: below two bytes the room left for text was counted as
+// nearly the whole address space.
+TEST(VmMessages, TinyOutputBuffersStayWithinTheirSize) {
+  struct Case {
+    std::size_t outSize;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {2, "a\nb", ""}, {3, "a\nb", "a"}, {3, "\nb", ""}, {4, "\nb", "\r\n"}, {5, "a\nb", "a\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> out(c.outSize, 'z');
+    EXPECT_EQ(CopyWithCarriageReturns(c.text, out.data(), out.size()), std::strlen(c.expected))
+        << "size " << c.outSize;
+    EXPECT_EQ(std::string(out.data()), c.expected) << "size " << c.outSize;
+  }
+  char one = 'z';
+  EXPECT_EQ(CopyWithCarriageReturns("a\nb", &one, 1), 0u);
+  EXPECT_EQ(one, '\0');
+  EXPECT_EQ(CopyWithCarriageReturns("a\nb", nullptr, 0), 0u);
 }
 
 }  // namespace
