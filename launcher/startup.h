@@ -2,9 +2,9 @@
 
 #include "launcher/windows_api.h"
 
-// Reads the current directory into launcherConfig.startDirectory. A failure,
-// or a directory that does not fit its 260 characters, is reported with the
-// file-access message and gives false.
+// Reads the current directory into launcherConfig.startDirectory. A failure
+// is reported with the file-access message and gives false; a directory that
+// does not fit its 260 characters leaves it empty and gives true.
 bool SaveStartDirectory();
 
 // Makes the executable's directory current. A failure, or an executable path

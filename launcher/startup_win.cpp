@@ -27,11 +27,13 @@ void ReportFileAccessFailure(const char* fileAccessMessage, const char* what) {
 
 bool SaveStartDirectory() {
   DWORD length = GetCurrentDirectoryA(sizeof launcherConfig.startDirectory, launcherConfig.startDirectory);
-  if (length >= sizeof launcherConfig.startDirectory) {
-    // Too long for the buffer: refused rather than cut into another path.
+  // Windows gives the size it needs; Wine fails with ERROR_FILENAME_EXCED_RANGE.
+  if (length >= sizeof launcherConfig.startDirectory ||
+      (length == 0 && GetLastError() == ERROR_FILENAME_EXCED_RANGE)) {
+    // Too long for the buffer: kept empty rather than cut into another path.
+    // Only a return to it needs it, and that is refused then.
     launcherConfig.startDirectory[0] = '\0';
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    length = 0;
+    return true;
   }
   if (length == 0) {
     ReportFileAccessFailure(nullptr, "CURRENT_DIR");

@@ -356,6 +356,12 @@ bool ChangeWorkingDirectory(bool early) {
   const char* target = config.workingDirectory.c_str();
   if (!early && launcherState.restoreStartDirectory) {
     target = config.startDirectory;
+    if (*target == '\0') {
+      // Left empty at start-up: longer than the system's path limit.
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_DIR");
+      return false;
+    }
   } else if (config.workingDirectory.empty()) {
     return true;
   }
