@@ -1,10 +1,10 @@
 #include "launcher/startup.h"
 
-#include <cstring>
 #include <string>
 
 #include "launcher/config_ids.h"
 #include "launcher/configuration.h"
+#include "launcher/path_list.h"
 #include "launcher/records.h"
 #include "ui/messages.h"
 
@@ -58,7 +58,7 @@ bool EnterExecutableDirectory(const char* fileAccessMessage) {
     ReportFileAccessFailure(fileAccessMessage, "CURRENT_EXE");
     return false;
   }
-  if (char* lastBackslash = std::strrchr(path, '\\')) *lastBackslash = '\0';
+  CutToDirectory(path);
   if (!SetCurrentDirectoryA(path)) {
     ReportFileAccessFailure(fileAccessMessage, path);
     return false;
