@@ -154,6 +154,8 @@ bool CreateJavaVM() {
   int count = 0;
   char** tokens = nullptr;
   SplitCommandLine(config.jvmOptions.c_str(), &count, &tokens, false);
+  // A doubled or trailing space makes an empty token, which a runtime refuses.
+  count = DropEmptyArguments(count, tokens);
   bool hooks = config.messageMode == kWindows || launcherState.runningAsService;
   int total = count + (hooks ? 3 : 0);
   JavaVMOption* options = nullptr;
