@@ -58,6 +58,17 @@ bool IsPlainFileName(std::string_view name);
 std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDirectory,
                                 std::string_view storedMainClass);
 
+// What an archive is written as until it is complete and has its time: its
+// path with this suffix. It never ends in ".jar" or ".zip", so a class-path
+// directory never lists it.
+inline constexpr char kPartialSuffix[] = ".vtpart";
+
+// The name of the mutex that makes extraction into one directory (its full
+// path) one process at a time: the same for every spelling of the path that
+// differs only in the case of ASCII letters, in '/' for '\\' or in trailing
+// backslashes; a valid object name of fixed length.
+std::string ExtractionLockName(std::string_view fullDirectory);
+
 // directory, a backslash and name. False when the result is longer than the
 // system's path limit; the full text is still stored for the message.
 bool ComposePath(std::string_view directory, std::string_view name, std::string* path);

@@ -136,6 +136,26 @@ TEST(IsPlainFileName, AcceptsOnlyNamesThatStayInTheirDirectory) {
   for (const char* name : refused) EXPECT_FALSE(IsPlainFileName(name)) << name;
 }
 
+TEST(ExtractionLockName, OneNamePerDirectory) {
+  const std::string name = ExtractionLockName("C:\\Users\\Ana\\AppData\\Local\\Temp\\AB12");
+  EXPECT_EQ(name.rfind("vantrel-extraction-", 0), 0u);
+  EXPECT_EQ(name.size(), 19u + 16u);
+  EXPECT_EQ(name.find('\\'), std::string::npos);
+  // Spellings of the same directory.
+  for (const char* same : {"c:\\users\\ana\\appdata\\local\\temp\\ab12", "C:/Users/Ana/AppData/Local/Temp/AB12",
+                           "C:\\Users\\Ana\\AppData\\Local\\Temp\\AB12\\"}) {
+    EXPECT_EQ(ExtractionLockName(same), name) << same;
+  }
+  // Other directories.
+  for (const char* other : {"C:\\Users\\Ana\\AppData\\Local\\Temp\\AB13", "C:\\Users\\Ana\\AppData\\Local\\Temp",
+                            "D:\\Users\\Ana\\AppData\\Local\\Temp\\AB12"}) {
+    EXPECT_NE(ExtractionLockName(other), name) << other;
+  }
+  // A drive's root keeps its backslash, and is not the drive's current directory.
+  EXPECT_EQ(ExtractionLockName("E:\\"), ExtractionLockName("e:\\"));
+  EXPECT_NE(ExtractionLockName("E:\\"), ExtractionLockName("E:"));
+}
+
 TEST(ExtractionDirectory, DependsOnTheMode) {
   EXPECT_EQ(ExtractionDirectory(0, "C:\\T\\", "AB12"), ".");
   EXPECT_EQ(ExtractionDirectory(1, "C:\\T\\", "AB12"), ".\\AB12");
