@@ -37,7 +37,8 @@ Outcome RunFrom(const std::wstring& program, const std::wstring& currentDirector
 }
 
 // The whole application at the drive's root: the launcher, its INI file, its
-// runtime by a relative path, and its archive extracted beside it. Started
+// runtime and class path by relative paths, and its archive extracted beside
+// it. Started
 // from a folder of the same drive that holds a file of the archive's name,
 // which neither the launcher nor its clean-up copy may touch.
 TEST(DriveRoot, LauncherFindsEverythingBesideItAndCleansUpOnlyThere) {
@@ -49,12 +50,15 @@ TEST(DriveRoot, LauncherFindsEverythingBesideItAndCleansUpOnlyThere) {
   WriteBytes(decoy, "not the application's");
   WriteBytes(root + "jre\\bin\\server\\jvm.dll", ReadBytes(TestRuntimePath()));
   WriteBytes(root + "tamo.ini", "[Application Configuration]\r\nJvmOptions=-Dfrom.ini=yes\r\n");
-  const std::string jar =
-      ApplicationJar("cwd\nproperty from.ini\nproperty user.dir\nproperty vantrel.exe.path\nargs\n");
+  // The main class comes from a folder on the class path, by a relative
+  // entry; the archive carries something else.
+  WriteBytes(root + "lib\\main.jar",
+             ApplicationJar("cwd\nproperty from.ini\nproperty user.dir\nproperty vantrel.exe.path\nargs\n"));
+  const std::string jar = StoredZip({{"readme.txt", "an archive of the application"}});
   const Settings settings = {{kJvmSearchOrder, "0"},
                              {kJvmPath, "jre\\bin\\server\\jvm.dll"},
                              {kJvmOptions, ""},
-                             {kClassPath, ""},
+                             {kClassPath, "lib"},
                              {kIniFileName, "tamo.ini"},
                              {kExtractionMode, "0"},
                              {kAppOptions, ""},
