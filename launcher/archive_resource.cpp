@@ -47,7 +47,8 @@ bool IsDeviceName(std::string_view name) {
 }  // namespace
 
 bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name.find("..") != std::string_view::npos) return false;
+  // "." and ".." name directories; "a..b.jar" is an ordinary file name.
+  if (name.empty() || name == "." || name == "..") return false;
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|;", c) != nullptr) return false;
   }
@@ -132,6 +133,23 @@ std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDir
   std::string directory(mode == 1 ? std::string_view(".\\") : temporaryDirectory);
   directory += storedMainClass;
   return directory;
+}
+
+std::string ExtractionLockName(std::string_view fullDirectory) {
+  while (fullDirectory.size() > 3 && (fullDirectory.back() == '\\' || fullDirectory.back() == '/')) {
+    fullDirectory.remove_suffix(1);
+  }
+  // FNV-1a over the upper-cased text: one name for every spelling the file
+  // system takes as the same directory (ASCII letters only).
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (char c : fullDirectory) {
+    char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c == '/' ? '\\' : c;
+    hash = (hash ^ static_cast<unsigned char>(upper)) * 0x100000001B3u;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name = "vantrel-extraction-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 0xF];
+  return name;
 }
 
 bool ComposePath(std::string_view directory, std::string_view name, std::string* path) {

@@ -45,7 +45,7 @@ bool ParseArchiveResource(const void* bytes, std::size_t size, std::vector<Archi
 const char* DescribeArchiveProblem(ArchiveProblem problem);
 
 // True when name can only ever name a file inside the directory it is
-// joined to: not empty, no separator, drive or stream colon, no "..", no
+// joined to: not empty, not "." or "..", no separator, drive or stream colon, no
 // character Windows refuses in a name, no ';' (which would split the class
 // path into two entries), no trailing dot or space (Windows
 // drops those, so two names could meet in one file), and no device name such
@@ -57,6 +57,17 @@ bool IsPlainFileName(std::string_view name);
 // backslash) and the stored main class.
 std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDirectory,
                                 std::string_view storedMainClass);
+
+// What an archive is written as until it is complete and has its time: its
+// path with this suffix. It never ends in ".jar" or ".zip", so a class-path
+// directory never lists it.
+inline constexpr char kPartialSuffix[] = ".vtpart";
+
+// The name of the mutex that makes extraction into one directory (its full
+// path) one process at a time: the same for every spelling of the path that
+// differs only in the case of ASCII letters, in '/' for '\\' or in trailing
+// backslashes; a valid object name of fixed length.
+std::string ExtractionLockName(std::string_view fullDirectory);
 
 // directory, a backslash and name. False when the result is longer than the
 // system's path limit; the full text is still stored for the message.

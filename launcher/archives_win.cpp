@@ -19,6 +19,10 @@ namespace {
 
 constexpr char kCleanupSwitch[] = "-vtremovetemporaryjarfiles";
 constexpr DWORD kCleanupWaitMs = 30000;
+// How long a start waits for another process's work on the same extraction
+// directory: far beyond writing any archive, short of hanging for ever on a
+// process that stopped while holding it.
+constexpr DWORD kExtractionLockWaitMs = 120000;
 constexpr DWORD kCleanupCreationFlags = DETACHED_PROCESS | CREATE_DEFAULT_ERROR_MODE | CREATE_NO_WINDOW;
 
 // The archive resource's bytes, mapped for the life of the process. False
@@ -77,23 +81,62 @@ bool ChooseDirectory(std::int32_t mode, const std::string& storedMainClass, cons
 }
 
 // Every archive's path in the directory. False after reporting the first
-// one that is too long for the system: refused, never cut into another path.
+// one that is too long for the system, also while it has its partial name:
+// refused, never cut into another path.
 bool ComposePaths(const std::string& directory, const std::vector<ArchiveEntry>& entries,
                   const char* fileAccessMessage, std::vector<std::string>* paths) {
   paths->resize(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!ComposePath(directory, entries[i].name, &(*paths)[i])) {
+    std::string& path = (*paths)[i];
+    bool fits = ComposePath(directory, entries[i].name, &path);
+    std::string partial = path + kPartialSuffix;
+    if (!fits || partial.size() > kMaxPathLength) {
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      ShowErrorWithReason(fileAccessMessage, (*paths)[i].c_str());
+      ShowErrorWithReason(fileAccessMessage, fits ? partial.c_str() : path.c_str());
       return false;
     }
   }
   return true;
 }
 
+// Makes work on one extraction directory one process at a time: starts that
+// check and write its archives, and clean-up copies that delete them. Held
+// from construction (when it could be taken) to destruction.
+class ExtractionLock {
+ public:
+  explicit ExtractionLock(const std::string& directory) {
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
+    // Without the lock the work goes on: an archive still reaches its name
+    // only once it is complete.
+    if (length == 0 || length >= sizeof full) return;
+    std::string name = ExtractionLockName(full);
+    // The global name also meets a service's start in the application's
+    // directory; a system without that namespace, or another user's mutex
+    // of that name, leaves the session's own.
+    mutex_.reset(CreateMutexA(nullptr, FALSE, ("Global\\" + name).c_str()));
+    if (!mutex_) mutex_.reset(CreateMutexA(nullptr, FALSE, name.c_str()));
+    if (!mutex_) return;
+    // Abandoned: its holder ended while writing, and left only a partial file.
+    DWORD result = WaitForSingleObject(mutex_.get(), kExtractionLockWaitMs);
+    held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+  }
+  ExtractionLock(const ExtractionLock&) = delete;
+  ExtractionLock& operator=(const ExtractionLock&) = delete;
+  ~ExtractionLock() {
+    if (held_) ReleaseMutex(mutex_.get());
+  }
+
+ private:
+  UniqueHandle mutex_;
+  bool held_ = false;
+};
+
 // True when the file at path has the archive's size and last-write time.
+// Reading is shared: a running copy of the application may read it too.
 bool IsUpToDate(const char* path, const ArchiveEntry& archive, const FILETIME& time) {
-  UniqueFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   DWORD sizeHigh = 0;
   // A size whose low half is all ones is valid; only the error code tells.
@@ -108,40 +151,43 @@ bool IsUpToDate(const char* path, const ArchiveEntry& archive, const FILETIME& t
   return GetFileTime(file.get(), nullptr, nullptr, &fileTime) && CompareFileTime(&time, &fileTime) == 0;
 }
 
-// Writes one archive unless it is up to date. True when the file is written,
-// up to date, or held by another process (then left as it is, silently);
-// false after reporting a failure that stops the extraction.
-bool ExtractArchive(const char* path, const ArchiveEntry& archive) {
-  const FILETIME time = {archive.timeLow, archive.timeHigh};
-  if (IsUpToDate(path, archive, time)) return true;
-
-  const char* failureMessage = launcherConfig.msgJvmNotFound.c_str();
+// Writes the archive's data with its time into a new file at path.
+bool WriteArchiveFile(const char* path, const ArchiveEntry& archive, const FILETIME& time) {
   UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    DWORD error = GetLastError();
-    // A running launcher holds its archives open without sharing.
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
-    SetLastError(error);
-    ShowErrorWithReason(failureMessage, path);
-    return false;
-  }
+  if (!file) return false;
   DWORD written = 0;
-  if (!WriteFile(file.get(), archive.data, archive.size, &written, nullptr)) {
-    ShowErrorWithReason(failureMessage, path);
-    return false;
-  }
+  if (!WriteFile(file.get(), archive.data, archive.size, &written, nullptr)) return false;
   if (written != archive.size) {
     SetLastError(ERROR_HANDLE_DISK_FULL);
-    ShowErrorWithReason(failureMessage, path);
     return false;
   }
-  if (!SetFileTime(file.get(), nullptr, nullptr, &time)) {
-    ShowErrorWithReason(failureMessage, path);
-    return false;
-  }
-  return true;
+  return SetFileTime(file.get(), nullptr, nullptr, &time) != FALSE;
 }
 
+// Writes one archive unless it is up to date: under its partial name, then
+// renamed into place, so that its own name never holds a half-written or
+// untimed file, not even after a process was ended while writing. True when
+// the file is written, up to date, or cannot be replaced but exists (held by
+// a running copy of the application: left as it is, silently); false with
+// the reason as the last error.
+bool ExtractArchive(const std::string& path, const ArchiveEntry& archive) {
+  const FILETIME time = {archive.timeLow, archive.timeHigh};
+  if (IsUpToDate(path.c_str(), archive, time)) return true;
+
+  const std::string partial = path + kPartialSuffix;
+  DWORD error = NO_ERROR;
+  if (!WriteArchiveFile(partial.c_str(), archive, time)) {
+    error = GetLastError();
+  } else if (MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  } else {
+    error = GetLastError();
+  }
+  DeleteFileA(partial.c_str());
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  SetLastError(error);
+  return false;
+}
 
 }  // namespace
 
@@ -162,18 +208,31 @@ void ExtractArchives() {
   // All paths are checked before the directory or any file is made.
   std::vector<std::string> paths;
   if (!ComposePaths(directory, archives, fileAccessMessage, &paths)) return;
-  if (launcherState.extractionMode != 0) {
-    // Not examined: an existing directory is simply used, and a missing one
-    // makes the first write fail with its own report.
-    CreateDirectoryA(directory.c_str(), nullptr);
-  }
 
+  std::size_t failed = archives.size();
+  {
+    // Also over making the directory, which a clean-up may be removing.
+    ExtractionLock lock(directory);
+    if (launcherState.extractionMode != 0) {
+      // Not examined: an existing directory is simply used, and a missing one
+      // makes the first write fail with its own report.
+      CreateDirectoryA(directory.c_str(), nullptr);
+    }
+    for (std::size_t i = 0; i < archives.size() && failed == archives.size(); ++i) {
+      if (!ExtractArchive(paths[i], archives[i])) failed = i;
+    }
+  }
+  if (failed != archives.size()) {
+    // Reported once the lock is released: a message waits for the user,
+    // other starts need not.
+    ShowErrorWithReason(launcherConfig.msgJvmNotFound.c_str(), paths[failed].c_str());
+    // classPath stays as configured.
+    return;
+  }
   std::string list;
-  for (std::size_t i = 0; i < archives.size(); ++i) {
-    list += paths[i];
+  for (const std::string& path : paths) {
+    list += path;
     list += ';';
-    // On a reported failure classPath stays as configured.
-    if (!ExtractArchive(paths[i].c_str(), archives[i])) return;
   }
   AppendArchivePaths(&launcherConfig.classPath, list);
 }
@@ -220,10 +279,15 @@ void RemoveExtractedFiles(unsigned long processId) {
                        &directory)) {
     return;
   }
+  // Not while another start checks or writes the same files.
+  ExtractionLock lock(directory);
   std::string path;
   for (const ArchiveEntry& archive : archives) {
     // A path too long for the system was never written.
-    if (ComposePath(directory, archive.name, &path)) DeleteFileA(path.c_str());
+    if (!ComposePath(directory, archive.name, &path)) continue;
+    DeleteFileA(path.c_str());
+    // What a process ended while writing left behind.
+    DeleteFileA((path + kPartialSuffix).c_str());
   }
   // Mode 0 is the executable's own directory, never ours to remove.
   if (mode != 0) RemoveDirectoryA(directory.c_str());

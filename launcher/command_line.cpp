@@ -75,6 +75,19 @@ void SplitCommandLine(const char* text, int* count, char*** vector, bool reserve
   *vector = slots;
 }
 
+int DropEmptyArguments(int count, char** vector) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (vector[i] != nullptr && vector[i][0] == '\0') {
+      std::free(vector[i]);
+    } else {
+      vector[kept++] = vector[i];
+    }
+  }
+  for (int i = kept; i < count; ++i) vector[i] = nullptr;
+  return kept;
+}
+
 void FreeArguments(int count, char** vector) {
   if (vector == nullptr) return;
   for (int i = 0; i < count; ++i) std::free(vector[i]);

@@ -7,6 +7,11 @@
 // The vector and every text are malloc'ed and belong to the caller.
 void SplitCommandLine(const char* text, int* count, char*** vector, bool reserveFirst);
 
+// Frees and removes the empty texts of a vector made by SplitCommandLine (as
+// a doubled or trailing space, or "", gives), keeping the others in order;
+// gives the new count. The vector itself keeps its size.
+int DropEmptyArguments(int count, char** vector);
+
 // Releases a vector made by SplitCommandLine.
 void FreeArguments(int count, char** vector);
 

@@ -1,5 +1,7 @@
 #include "launcher/path_list.h"
 
+#include <cstring>
+
 void AppendRuntimeDirectories(std::string& pathValue, std::string_view runtimePath, std::size_t limit) {
   std::string extended = pathValue;
   if (!extended.empty() && extended.back() != ';') extended += ';';
@@ -12,4 +14,11 @@ void AppendRuntimeDirectories(std::string& pathValue, std::string_view runtimePa
     extended += ';';
   }
   if (extended.size() <= limit) pathValue = std::move(extended);
+}
+
+void CutToDirectory(char* path) {
+  char* lastBackslash = std::strrchr(path, '\\');
+  if (lastBackslash == nullptr) return;
+  bool driveRoot = lastBackslash == path + 2 && path[1] == ':';
+  lastBackslash[driveRoot ? 1 : 0] = '\0';
 }

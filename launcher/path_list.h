@@ -14,3 +14,9 @@ inline constexpr std::size_t kMaxEnvironmentValue = 32766;
 // directories are left out whole, never cut.
 void AppendRuntimeDirectories(std::string& pathValue, std::string_view runtimePath,
                               std::size_t limit = kMaxEnvironmentValue);
+
+// Cuts a file's full path to the directory that holds it, in place: at its
+// last backslash, which stays when it ends a drive's root ("X:\app.exe" gives
+// "X:\", as "X:" alone names that drive's current directory, not its root).
+// A path without a backslash is left as it is.
+void CutToDirectory(char* path);

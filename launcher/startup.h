@@ -2,15 +2,16 @@
 
 #include "launcher/windows_api.h"
 
-// Reads the current directory into launcherConfig.startDirectory. A failure,
-// or a directory that does not fit its 260 characters, is reported with the
-// file-access message and gives false.
+// Reads the current directory into launcherConfig.startDirectory. A failure
+// is reported with the file-access message and gives false; a directory that
+// does not fit its 260 characters leaves it empty and gives true.
 bool SaveStartDirectory();
 
-// Makes the executable's directory current. A failure, or an executable path
-// that does not fit 260 characters, is reported with fileAccessMessage (null:
-// the file-access message of the string table, for use before the
-// configuration is loaded) and gives false.
+// Makes the executable's directory current; at a drive's root that is "X:\",
+// never "X:", which names the drive's current directory. A failure, or an
+// executable path that does not fit 260 characters, is reported with
+// fileAccessMessage (null: the file-access message of the string table, for
+// use before the configuration is loaded) and gives false.
 bool EnterExecutableDirectory(const char* fileAccessMessage);
 
 // The launcher's own full path. False, with the reason as the last error,

@@ -1,10 +1,10 @@
 #include "launcher/startup.h"
 
-#include <cstring>
 #include <string>
 
 #include "launcher/config_ids.h"
 #include "launcher/configuration.h"
+#include "launcher/path_list.h"
 #include "launcher/records.h"
 #include "ui/messages.h"
 
@@ -27,11 +27,13 @@ void ReportFileAccessFailure(const char* fileAccessMessage, const char* what) {
 
 bool SaveStartDirectory() {
   DWORD length = GetCurrentDirectoryA(sizeof launcherConfig.startDirectory, launcherConfig.startDirectory);
-  if (length >= sizeof launcherConfig.startDirectory) {
-    // Too long for the buffer: refused rather than cut into another path.
+  // Windows gives the size it needs; Wine fails with ERROR_FILENAME_EXCED_RANGE.
+  if (length >= sizeof launcherConfig.startDirectory ||
+      (length == 0 && GetLastError() == ERROR_FILENAME_EXCED_RANGE)) {
+    // Too long for the buffer: kept empty rather than cut into another path.
+    // Only a return to it needs it, and that is refused then.
     launcherConfig.startDirectory[0] = '\0';
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    length = 0;
+    return true;
   }
   if (length == 0) {
     ReportFileAccessFailure(nullptr, "CURRENT_DIR");
@@ -56,7 +58,7 @@ bool EnterExecutableDirectory(const char* fileAccessMessage) {
     ReportFileAccessFailure(fileAccessMessage, "CURRENT_EXE");
     return false;
   }
-  if (char* lastBackslash = std::strrchr(path, '\\')) *lastBackslash = '\0';
+  CutToDirectory(path);
   if (!SetCurrentDirectoryA(path)) {
     ReportFileAccessFailure(fileAccessMessage, path);
     return false;

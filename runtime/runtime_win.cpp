@@ -154,6 +154,8 @@ bool CreateJavaVM() {
   int count = 0;
   char** tokens = nullptr;
   SplitCommandLine(config.jvmOptions.c_str(), &count, &tokens, false);
+  // A doubled or trailing space makes an empty token, which a runtime refuses.
+  count = DropEmptyArguments(count, tokens);
   bool hooks = config.messageMode == kWindows || launcherState.runningAsService;
   int total = count + (hooks ? 3 : 0);
   JavaVMOption* options = nullptr;
@@ -356,6 +358,12 @@ bool ChangeWorkingDirectory(bool early) {
   const char* target = config.workingDirectory.c_str();
   if (!early && launcherState.restoreStartDirectory) {
     target = config.startDirectory;
+    if (*target == '\0') {
+      // Left empty at start-up: longer than the system's path limit.
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_DIR");
+      return false;
+    }
   } else if (config.workingDirectory.empty()) {
     return true;
   }

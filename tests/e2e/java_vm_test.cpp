@@ -250,6 +250,50 @@ TEST(Creation, UnrecognisedOptionFailsWithTheRuntimePath) {
   EXPECT_EQ(outcome.exitCode, kFailureExitCode);
 }
 
+// Options edited by hand hold doubled and trailing spaces: the runtime gets
+// only the options themselves, from the configuration and from the INI
+// file, while the arguments of main keep their empty ones.
+TEST(Creation, EmptyOptionsAreLeftOut) {
+  struct Case {
+    const char* configured;
+    const char* ini;  // JvmOptions in the INI file; nullptr: no file
+    std::vector<std::string> options;
+    std::string properties;
+  };
+  const Case cases[] = {
+      {"-Dt.a=1  -Dt.b=2 ", nullptr, {"option \"-Dt.a=1\"", "option \"-Dt.b=2\""}, "t.a=1\r\nt.b=2\r\n"},
+      {"  -Dt.a=1   ", nullptr, {"option \"-Dt.a=1\""}, "t.a=1\r\nt.b=null\r\n"},
+      {"-Dt.a=1", "-Dt.a=3    -Dt.b=4", {"option \"-Dt.a=3\"", "option \"-Dt.b=4\""}, "t.a=3\r\nt.b=4\r\n"},
+  };
+  Application application = MakeApplication("empty-options", "property t.a\nproperty t.b\nargs\n");
+  const std::string trace = application.directory + "\\trace.txt";
+  const std::string ini = application.directory + "\\tamo.ini";
+  Set(application, kAppOptions, "x  y");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.configured);
+    DeleteFileA(trace.c_str());
+    DeleteFileA(ini.c_str());
+    if (c.ini != nullptr) WriteBytes(ini, std::string("[Application Configuration]\r\nJvmOptions=") + c.ini + "\r\n");
+    Set(application, kJvmOptions, c.configured);
+    Set(application, 1232, "tamo.ini");
+    LaunchOptions options;
+    options.program = MakeLauncher(application.directory, application.settings);
+    options.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}};
+    WatchedProcess process;
+    ASSERT_TRUE(process.Start(options));
+    EXPECT_EQ(process.RunToEnd(kTimeoutMs), 0u);
+    for (const WatchedWindow& window : process.windows()) ADD_FAILURE() << window.text;
+    std::vector<std::string> received;
+    for (const std::string& line : TraceLines(trace, "option ")) {
+      if (line.find("extraInfo=set") == std::string::npos && line.rfind("option \"-Djava.class.path=", 0) != 0) {
+        received.push_back(line);
+      }
+    }
+    EXPECT_EQ(received, c.options);
+    EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), c.properties + ArgumentLines({"x", "", "y"}));
+  }
+}
+
 // The runtime aborts inside creation (initial heap above the maximum): its
 // banner becomes the details of the abort message, and the process ends
 // abnormally.

@@ -127,10 +127,10 @@ TEST(ParseArchiveResource, RefusesDamagedResources) {
 
 TEST(IsPlainFileName, AcceptsOnlyNamesThatStayInTheirDirectory) {
   const char* plain[] = {"a.jar", "Tamo.jar", "lib-1.0.zip", "a b.jar", "x", ".jar", "con1.jar", "COM0.jar",
-                         "nulx.jar", "\xE1rbol.jar"};
+                         "nulx.jar", "\xE1rbol.jar", "app..v2.jar", "a..jar", "..a.jar", "...x"};
   for (const char* name : plain) EXPECT_TRUE(IsPlainFileName(name)) << name;
   const char* refused[] = {"",        ".",       "..",     "..\\x.jar", "../x.jar", "a\\b.jar", "a/b.jar",
-                           "C:x.jar", "a.jar:s", "a..jar", "x.jar.",    "x.jar ",   "a*.jar",   "a?.jar",
+                           "C:x.jar", "a.jar:s", "a\\..",   "x.jar.",    "x.jar ",   "a*.jar",   "a?.jar",
                            "a|b.jar", "a<b",     "a>b",    "a\"b",      "a;b.jar",  "a\tb.jar", "NUL",
                            "nul.jar", "Con",     "aux.x",  "PRN.zip",   "com1.jar", "LPT9",     "NUL .jar"};
   for (const char* name : refused) EXPECT_FALSE(IsPlainFileName(name)) << name;
@@ -148,6 +148,26 @@ TEST(IsPlainFileName, RefusesDeviceNamesWithASuperscriptDigit) {
       {"COM\xB4.jar", true},  {"LPT\xBC.jar", true}, {"COM\xB9x.jar", true}, {"CON\xB9.jar", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
+}
+
+TEST(ExtractionLockName, OneNamePerDirectory) {
+  const std::string name = ExtractionLockName("C:\\Users\\Ana\\AppData\\Local\\Temp\\AB12");
+  EXPECT_EQ(name.rfind("vantrel-extraction-", 0), 0u);
+  EXPECT_EQ(name.size(), 19u + 16u);
+  EXPECT_EQ(name.find('\\'), std::string::npos);
+  // Spellings of the same directory.
+  for (const char* same : {"c:\\users\\ana\\appdata\\local\\temp\\ab12", "C:/Users/Ana/AppData/Local/Temp/AB12",
+                           "C:\\Users\\Ana\\AppData\\Local\\Temp\\AB12\\"}) {
+    EXPECT_EQ(ExtractionLockName(same), name) << same;
+  }
+  // Other directories.
+  for (const char* other : {"C:\\Users\\Ana\\AppData\\Local\\Temp\\AB13", "C:\\Users\\Ana\\AppData\\Local\\Temp",
+                            "D:\\Users\\Ana\\AppData\\Local\\Temp\\AB12"}) {
+    EXPECT_NE(ExtractionLockName(other), name) << other;
+  }
+  // A drive's root keeps its backslash, and is not the drive's current directory.
+  EXPECT_EQ(ExtractionLockName("E:\\"), ExtractionLockName("e:\\"));
+  EXPECT_NE(ExtractionLockName("E:\\"), ExtractionLockName("E:"));
 }
 
 TEST(ExtractionDirectory, DependsOnTheMode) {

@@ -66,6 +66,40 @@ TEST(SplitCommandLine, ExamplesWithReservedSlot) {
   }
 }
 
+// What reaches the runtime as its options: the split tokens without the
+// empty ones, in order; the reserved slot stays.
+TEST(DropEmptyArguments, LeavesOutEmptyTokensOnly) {
+  for (const SplitCase& c : kSplitCases) {
+    for (bool reserveFirst : {false, true}) {
+      int count = 0;
+      char** vector = nullptr;
+      SplitCommandLine(c.text, &count, &vector, reserveFirst);
+      count = DropEmptyArguments(count, vector);
+      Tokens expected;
+      if (reserveFirst) expected.push_back(std::nullopt);
+      for (const auto& token : c.tokens) {
+        if (!token->empty()) expected.push_back(token);
+      }
+      Tokens kept;
+      for (int i = 0; i < count; ++i) {
+        kept.push_back(vector[i] == nullptr ? std::nullopt : std::optional<std::string>(vector[i]));
+      }
+      EXPECT_EQ(kept, expected) << "text: [" << (c.text ? c.text : "(null)") << "] reserved: " << reserveFirst;
+      FreeArguments(count, vector);
+    }
+  }
+  const char* doubled = "-Xmx64m  -ea   \"-Dt=a b\"  ";
+  int count = 0;
+  char** vector = nullptr;
+  SplitCommandLine(doubled, &count, &vector, false);
+  ASSERT_EQ(DropEmptyArguments(count, vector), 3);
+  EXPECT_STREQ(vector[0], "-Xmx64m");
+  EXPECT_STREQ(vector[1], "-ea");
+  EXPECT_STREQ(vector[2], "-Dt=a b");
+  EXPECT_EQ(vector[3], nullptr);
+  FreeArguments(3, vector);
+}
+
 TEST(SplitCommandLine, LongHostileTextSplitsWithoutOverrun) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += (i % 3 == 0) ? "\" " : "x ";

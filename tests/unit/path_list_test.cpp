@@ -38,4 +38,21 @@ TEST(AppendRuntimeDirectories, NeverExceedsTheLimit) {
   EXPECT_EQ(Extended("abc", "C:\\long\\jvm.dll", 10), "abc;");
 }
 
+std::string Directory(std::string path) {
+  CutToDirectory(path.data());
+  return path.c_str();
+}
+
+// The directory of an executable must name the same place whatever the
+// current directory of its drive is.
+TEST(CutToDirectory, KeepsTheRootOfADrive) {
+  EXPECT_EQ(Directory("C:\\app\\tamo.exe"), "C:\\app");
+  EXPECT_EQ(Directory("C:\\a\\b\\tamo.exe"), "C:\\a\\b");
+  EXPECT_EQ(Directory("E:\\tamo.exe"), "E:\\");
+  EXPECT_EQ(Directory("e:\\"), "e:\\");
+  EXPECT_EQ(Directory("\\\\server\\share\\tamo.exe"), "\\\\server\\share");
+  EXPECT_EQ(Directory("\\\\server\\share\\app\\tamo.exe"), "\\\\server\\share\\app");
+  EXPECT_EQ(Directory("tamo.exe"), "tamo.exe");
+}
+
 }  // namespace

@@ -1,0 +1,283 @@
+// Extraction while other copies of the application start, run or were ended
+// mid-way: a large archive (made here, with a name holding "..") beside a
+// launcher that allows several instances. What a person sees: every start
+// runs the application, and the archive's own name only ever holds the
+// complete archive with its time.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/archive_case.h"
+#include "tests/e2e/launcher_case.h"
+#include "tools/watch/watch.h"
+
+namespace {
+
+constexpr char kArchiveName[] = "app..v2.jar";
+constexpr DWORD kApplicationExitCode = 7;
+// Large enough that writing it takes a while, small enough for a 32-bit test.
+constexpr std::size_t kPadding = 96u << 20;
+constexpr DWORD kPollMs = 5;
+
+// The only subdirectory of directory (where mode 1 extracts), or empty.
+std::string OnlySubdirectory(const std::string& directory) {
+  std::string found;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && std::string(entry.cFileName) != "." &&
+        std::string(entry.cFileName) != "..") {
+      found = directory + "\\" + entry.cFileName;
+    }
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+std::vector<std::string> FileNames(const std::string& directory) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(entry.cFileName);
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Seen {
+  bool exists = false;
+  ULONGLONG size = 0;
+  FILETIME time = {};
+};
+
+// What the directory says about a file, without opening it (a writer may
+// hold it without sharing).
+Seen Look(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+  return {true, (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow, data.ftLastWriteTime};
+}
+
+bool SameTime(FILETIME a, FILETIME b) { return CompareFileTime(&a, &b) == 0; }
+
+void RemoveTree(const std::string& directory) {
+  std::string command = "cmd /c rmdir /s /q \"" + directory + "\" >nul 2>nul";
+  std::system(command.c_str());
+}
+
+class ConcurrentExtraction : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    jar_ = new std::string(ApplicationJar("exit 7\n", kPadding));
+    directory_ = new std::string(MakeCaseDirectory("concurrent-extraction"));
+    Settings settings = {{kJvmSearchOrder, "0"},
+                         {kJvmPath, TestRuntimePath()},
+                         {kJvmOptions, ""},
+                         {kClassPath, ""},
+                         {config_allow_multiple, "1"},
+                         {config_extraction_mode, "1"}};
+    launcher_ = new std::wstring(MakeLauncher(*directory_, settings));
+    WriteArchiveResource(*launcher_, {{kArchiveName, kArchiveTime, jar_}});
+  }
+  static void TearDownTestSuite() {
+    RemoveTree(*directory_);
+    delete jar_;
+    delete directory_;
+    delete launcher_;
+  }
+  void SetUp() override {
+    std::string old = OnlySubdirectory(*directory_);
+    if (!old.empty()) RemoveTree(old);
+  }
+
+  static LaunchOptions Options() {
+    LaunchOptions options;
+    options.program = *launcher_;
+    options.environment = {{L"JAVA_HOME", std::nullopt}};
+    return options;
+  }
+
+  // The extracted archive has the embedded bytes and time.
+  static void ExpectComplete(const std::string& path) {
+    Seen seen = Look(path);
+    ASSERT_TRUE(seen.exists) << path;
+    EXPECT_EQ(seen.size, jar_->size());
+    EXPECT_TRUE(SameTime(seen.time, kArchiveTime));
+    EXPECT_TRUE(ReadBytes(path) == *jar_) << path << " differs from the embedded archive";
+  }
+
+  static constexpr unsigned config_allow_multiple = 1392;
+  static constexpr unsigned config_extraction_mode = 1104;
+  static std::string* jar_;
+  static std::string* directory_;
+  static std::wstring* launcher_;
+};
+
+std::string* ConcurrentExtraction::jar_ = nullptr;
+std::string* ConcurrentExtraction::directory_ = nullptr;
+std::wstring* ConcurrentExtraction::launcher_ = nullptr;
+
+// A second start while the first writes the archive, several times: each
+// runs the application from the complete archive, and whenever the
+// archive's name exists while they work, it holds the whole archive with
+// its time.
+TEST_F(ConcurrentExtraction, SecondStartWhileTheFirstWritesBothRunTheApplication) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    SetUp();
+    WatchedProcess first;
+    WatchedProcess second;
+    ASSERT_TRUE(first.Start(Options()));
+    // The second starts once the first has begun to write (or, should it
+    // never be seen writing, has ended).
+    bool secondStarted = false;
+    // Watch the archive's name until both have ended (or show a window).
+    int incomplete = 0;
+    int looks = 0;
+    std::string path;
+    for (DWORD waited = 0; waited < kTimeoutMs; waited += kPollMs) {
+      std::string subdirectory = OnlySubdirectory(*directory_);
+      if (path.empty() && !subdirectory.empty()) path = subdirectory + "\\" + kArchiveName;
+      if (!secondStarted && ((!subdirectory.empty() && !FileNames(subdirectory).empty()) ||
+                             WaitForSingleObject(first.process(), 0) == WAIT_OBJECT_0)) {
+        ASSERT_TRUE(second.Start(Options()));
+        secondStarted = true;
+      }
+      if (!secondStarted) {
+        Sleep(kPollMs);
+        continue;
+      }
+      if (!path.empty()) {
+        Seen seen = Look(path);
+        if (seen.exists) {
+          ++looks;
+          if (seen.size != jar_->size() || !SameTime(seen.time, kArchiveTime)) ++incomplete;
+        }
+      }
+      HANDLE both[] = {first.process(), second.process()};
+      if (WaitForMultipleObjects(2, both, TRUE, kPollMs) == WAIT_OBJECT_0) break;
+    }
+    EXPECT_EQ(first.RunToEnd(kTimeoutMs), kApplicationExitCode);
+    EXPECT_EQ(second.RunToEnd(kTimeoutMs), kApplicationExitCode);
+    for (const WatchedWindow& window : first.windows()) ADD_FAILURE() << "first start showed: " << window.text;
+    for (const WatchedWindow& window : second.windows()) ADD_FAILURE() << "second start showed: " << window.text;
+    EXPECT_EQ(incomplete, 0) << "of " << looks << " looks at " << path;
+    ASSERT_FALSE(path.empty());
+    ExpectComplete(path);
+    // Nothing else is left beside it.
+    EXPECT_EQ(FileNames(OnlySubdirectory(*directory_)), std::vector<std::string>{kArchiveName});
+  }
+}
+
+// A start ended while it writes the archive leaves nothing under the
+// archive's name that is not the complete archive; the next start runs the
+// application and leaves only the archive.
+TEST_F(ConcurrentExtraction, StartEndedWhileWritingLeavesNothingTakenAsUpToDate) {
+  WatchedProcess writer;
+  ASSERT_TRUE(writer.Start(Options()));
+  // As soon as any file of the extraction shows, the writer is ended.
+  std::string subdirectory;
+  bool writing = false;
+  for (DWORD waited = 0; waited < kTimeoutMs && !writing; waited += kPollMs) {
+    subdirectory = OnlySubdirectory(*directory_);
+    writing = !subdirectory.empty() && !FileNames(subdirectory).empty();
+    if (!writing && WaitForSingleObject(writer.process(), kPollMs) == WAIT_OBJECT_0) break;
+  }
+  ASSERT_TRUE(writing) << "no file of the extraction was seen";
+  ASSERT_TRUE(TerminateProcess(writer.process(), 0xDEAD0002));
+  ASSERT_EQ(writer.WaitForExit(kTimeoutMs), 0xDEAD0002u);
+
+  const std::string path = subdirectory + "\\" + kArchiveName;
+  Seen left = Look(path);
+  if (left.exists) {
+    // Only the finished archive may carry the name (the writer may have
+    // finished before it was ended).
+    EXPECT_EQ(left.size, jar_->size());
+    EXPECT_TRUE(SameTime(left.time, kArchiveTime));
+  }
+
+  WatchedProcess next;
+  ASSERT_TRUE(next.Start(Options()));
+  EXPECT_EQ(next.RunToEnd(kTimeoutMs), kApplicationExitCode);
+  EXPECT_EQ(next.windows().size(), 0u);
+  ExpectComplete(path);
+  EXPECT_EQ(FileNames(subdirectory), std::vector<std::string>{kArchiveName});
+}
+
+// A leftover of the same size and time as the archive but not its bytes,
+// under the name a writer uses until it is done, is never taken for the
+// archive; the clean-up copy removes such a leftover with the archive.
+TEST_F(ConcurrentExtraction, LeftoverOfAnEndedWriterIsNeitherUsedNorKept) {
+  WatchedProcess first;
+  ASSERT_TRUE(first.Start(Options()));
+  ASSERT_EQ(first.RunToEnd(kTimeoutMs), kApplicationExitCode);
+  const std::string subdirectory = OnlySubdirectory(*directory_);
+  const std::string path = subdirectory + "\\" + kArchiveName;
+  const std::string leftover = path + ".vtpart";
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
+  {
+    std::string garbage(jar_->size(), 'g');
+    WriteBytes(leftover, garbage);
+    HANDLE file = CreateFileA(leftover.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &kArchiveTime));
+    CloseHandle(file);
+  }
+
+  WatchedProcess second;
+  ASSERT_TRUE(second.Start(Options()));
+  EXPECT_EQ(second.RunToEnd(kTimeoutMs), kApplicationExitCode);
+  EXPECT_EQ(second.windows().size(), 0u);
+  ExpectComplete(path);
+  EXPECT_EQ(FileNames(subdirectory), std::vector<std::string>{kArchiveName});
+
+  // The clean-up copy (for an id that is not running) removes a leftover too.
+  WriteBytes(leftover, "left by a writer that was ended");
+  LaunchOptions cleanup = Options();
+  cleanup.arguments = {L"-vtremovetemporaryjarfiles", L"0"};
+  WatchedProcess remover;
+  ASSERT_TRUE(remover.Start(cleanup));
+  EXPECT_EQ(remover.RunToEnd(kTimeoutMs), 0u);
+  EXPECT_EQ(remover.windows().size(), 0u);
+  EXPECT_FALSE(Look(path).exists);
+  EXPECT_FALSE(Look(leftover).exists);
+  EXPECT_EQ(GetFileAttributesA(subdirectory.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// With delete-on-exit, an application that ends through System.exit leaves
+// no archive behind once its clean-up copy has run.
+TEST(DeleteOnExit, RemovesTheArchiveAfterTheApplicationEnded) {
+  const std::string directory = MakeCaseDirectory("delete-on-exit");
+  const std::string jar = ApplicationJar("exit 7\n");
+  Settings settings = {{kJvmSearchOrder, "0"}, {kJvmPath, TestRuntimePath()}, {kJvmOptions, ""},
+                       {kClassPath, ""},       {1088, "1"},                    {1104, "1"}};
+  std::wstring launcher = MakeLauncher(directory, settings);
+  WriteArchiveResource(launcher, {{kArchiveName, kArchiveTime, &jar}});
+  LaunchOptions options;
+  options.program = launcher;
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  EXPECT_EQ(process.RunToEnd(kTimeoutMs), kApplicationExitCode);
+  EXPECT_EQ(process.windows().size(), 0u);
+  const std::string subdirectory = OnlySubdirectory(directory);
+  // Gone once the clean-up copy has waited for the launcher and deleted it.
+  bool gone = false;
+  for (DWORD waited = 0; waited < kTimeoutMs && !gone; waited += 100) {
+    gone = OnlySubdirectory(directory).empty();
+    if (!gone) Sleep(100);
+  }
+  EXPECT_TRUE(gone) << subdirectory << " is still there";
+  RemoveTree(directory);
+}
+
+}  // namespace
