@@ -56,27 +56,38 @@ void SystemErrorText(DWORD error, char* buffer, DWORD size) {
   if (length == 0) FormatInto(buffer, size, "System error %lu.\r\n", static_cast<unsigned long>(error));
 }
 
+// Guards launcherState.eventSource and eventSourceReleased: a source is
+// registered on demand by the first message, taken over by ServiceMain and
+// released at its end, while messages come from any thread. Held across each
+// use, so that no source is released under a message that writes with it.
+struct EventSourceLock {
+  EventSourceLock() { InitializeCriticalSection(&section); }
+  CRITICAL_SECTION section;
+} eventSourceLock;
+
+// Set once the service has released its source: every later message
+// registers a source for itself alone and releases it again.
+bool eventSourceReleased = false;
+
 // Until a service registers its event source, messages in event-log mode
 // would reach no log; the first such message registers one on demand under
 // the service's name, so that it is not lost.
-HANDLE EventSource() {
-  if (launcherState.eventSource != nullptr) return launcherState.eventSource;
-  const char* name = launcherConfig.serviceName.empty() ? kDefaultEventSource : launcherConfig.serviceName.c_str();
-  HANDLE source = RegisterEventSourceA(nullptr, name);
-  if (source == nullptr) return nullptr;
-  // Another thread may have registered one meanwhile; keep the first.
-  PVOID previous = InterlockedCompareExchangePointer(&launcherState.eventSource, source, nullptr);
-  if (previous != nullptr) {
-    DeregisterEventSource(source);
-    return previous;
-  }
-  return source;
-}
-
 void LogEvent(bool isError, const char* text) {
   const char* strings[] = {text};
-  ReportEventA(EventSource(), isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
+  EnterCriticalSection(&eventSourceLock.section);
+  HANDLE source = launcherState.eventSource;
+  bool ownSource = false;
+  if (source == nullptr) {
+    const char* name =
+        launcherConfig.serviceName.empty() ? kDefaultEventSource : launcherConfig.serviceName.c_str();
+    source = RegisterEventSourceA(nullptr, name);
+    ownSource = eventSourceReleased;
+    if (!ownSource) launcherState.eventSource = source;
+  }
+  ReportEventA(source, isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
                isError ? kErrorEvent : kInformationEvent, nullptr, 1, 0, strings, nullptr);
+  if (ownSource && source != nullptr) DeregisterEventSource(source);
+  LeaveCriticalSection(&eventSourceLock.section);
 }
 
 }  // namespace
@@ -174,6 +185,26 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
       break;
     }
   }
+}
+
+bool RegisterServiceEventSource(const char* name) {
+  HANDLE source = RegisterEventSourceA(nullptr, name);
+  if (source == nullptr) return false;
+  EnterCriticalSection(&eventSourceLock.section);
+  HANDLE onDemand = launcherState.eventSource;
+  launcherState.eventSource = source;
+  LeaveCriticalSection(&eventSourceLock.section);
+  if (onDemand != nullptr) DeregisterEventSource(onDemand);
+  return true;
+}
+
+void DeregisterServiceEventSource() {
+  EnterCriticalSection(&eventSourceLock.section);
+  HANDLE source = launcherState.eventSource;
+  launcherState.eventSource = nullptr;
+  eventSourceReleased = true;
+  LeaveCriticalSection(&eventSourceLock.section);
+  if (source != nullptr) DeregisterEventSource(source);
 }
 
 void CenterWindow(HWND window) {
