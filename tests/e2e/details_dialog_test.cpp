@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
 namespace {
-
-constexpr DWORD kTimeoutMs = 60000;
 
 TEST(DetailsDialog, ShowsMessageAndDetailsAndClosesEveryWay) {
   const std::string details =
@@ -107,6 +106,17 @@ std::vector<std::uint32_t> WaitForMessagePixels(HWND dialog, const std::vector<s
   return pixels;
 }
 
+// Polls until the dialog's message is on the screen: more than the
+// background's colour in its area. The capture.
+std::vector<std::uint32_t> WaitForPaintedMessage(HWND dialog) {
+  std::vector<std::uint32_t> pixels = CaptureMessage(dialog);
+  for (DWORD waited = 0; !HasTwoColours(pixels) && waited < kTimeoutMs; waited += 100) {
+    Sleep(100);
+    pixels = CaptureMessage(dialog);
+  }
+  return pixels;
+}
+
 // A second details dialog, opened on another thread while the first is
 // open, shows its own texts; and the first, painted again after the second
 // has closed and its thread has ended, still paints its own message.
@@ -124,13 +134,8 @@ TEST(DetailsDialog, TwoDialogsOnTwoThreadsEachShowTheirOwnTexts) {
     ASSERT_TRUE(process.Start(options));
     std::optional<WatchedWindow> dialog = process.WaitForWindow(kTimeoutMs);
     ASSERT_TRUE(dialog);
-    // Once the text is on the screen (the dialog's painting reaches the
-    // screen whole), not the background alone.
-    alone = CaptureMessage(dialog->handle);
-    for (DWORD waited = 0; !HasTwoColours(alone) && waited < kTimeoutMs; waited += 100) {
-      Sleep(100);
-      alone = CaptureMessage(dialog->handle);
-    }
+    // The dialog's painting reaches the screen whole.
+    alone = WaitForPaintedMessage(dialog->handle);
     ASSERT_TRUE(HasTwoColours(alone));
     process.Close(*dialog, CloseAction::kOk);
     ASSERT_EQ(process.WaitForExit(kTimeoutMs), 0u);
@@ -160,6 +165,60 @@ TEST(DetailsDialog, TwoDialogsOnTwoThreadsEachShowTheirOwnTexts) {
 
   process.Close(*a, CloseAction::kOk);
   EXPECT_EQ(process.WaitForExit(kTimeoutMs), 0u);
+}
+
+// The launcher itself: main ends with an exception, whose details dialog the
+// main thread shows, and 10 s later the VM aborts on a thread of its own,
+// whose abort hook shows a second one over it. The first, painted again
+// while the second is open, paints its own message, not the second's: seen
+// once the second is moved off it.
+TEST(DetailsDialog, AbortOnVmThreadWhileMainThreadShowsOneLeavesEachItsText) {
+  Application application =
+      MakeApplication("details-abort", "thread-abort 10000\nthrow java.lang.IllegalStateException first\n");
+  Set(application, kStdOutMode, "2");
+  Set(application, kStdErrMode, "2");
+  LaunchOptions options;
+  options.program = MakeLauncher(application.directory, application.settings);
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  std::optional<WatchedWindow> first = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->text, "Error invocando m\xC3\xA9todo: main(java/lang/String[])");
+  const std::vector<std::uint32_t> own = WaitForPaintedMessage(first->handle);
+  ASSERT_TRUE(HasTwoColours(own));
+  // The capture came before the abort's dialog, which would have covered it.
+  std::optional<WatchedWindow> second = process.WaitForWindow(0);
+  ASSERT_FALSE(second) << "the VM aborted before the first dialog could be seen alone";
+
+  second = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text, "JVM has aborted due to an internal error.");
+  RECT message;
+  GetWindowRect(GetDlgItem(first->handle, 1001), &message);
+  RECT moved;
+  GetWindowRect(second->handle, &moved);
+  // Repainted while covered by the second (each window keeps its own image,
+  // which shows where it is uncovered), and the paint done before the move.
+  RECT covered;
+  ASSERT_TRUE(IntersectRect(&covered, &message, &moved) && EqualRect(&covered, &message));
+  RedrawWindow(first->handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  for (DWORD waited = 0; GetUpdateRect(first->handle, nullptr, FALSE) && waited < kTimeoutMs; waited += 100) {
+    Sleep(100);
+  }
+  ASSERT_FALSE(GetUpdateRect(first->handle, nullptr, FALSE));
+  SetWindowPos(second->handle, nullptr, moved.left, message.bottom + 1, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (DWORD waited = 0; moved.top != message.bottom + 1 && waited < kTimeoutMs; waited += 100) {
+    Sleep(100);
+    GetWindowRect(second->handle, &moved);
+  }
+  ASSERT_EQ(moved.top, message.bottom + 1);
+  EXPECT_TRUE(WaitForMessagePixels(first->handle, own) == own)
+      << "the main thread's dialog does not paint its own message while the abort's dialog is open";
+
+  process.Close(*second, CloseAction::kOk);
+  EXPECT_TRUE(process.WaitForExit(kTimeoutMs).has_value());
 }
 
 }  // namespace
