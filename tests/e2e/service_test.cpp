@@ -283,29 +283,6 @@ void UseDamagedArchiveLauncher(ServiceCase& service, const std::string& script) 
   Set(service.application, kMsgServiceStopped, "Servicio %s detenido.");
 }
 
-// While it lives, a crash ends the process at once with the exception's code,
-// as on Windows without a debugger, instead of suspending it for Wine's
-// debugger while its other threads go on (and may end it normally).
-struct NoDebuggerOnCrash {
-  static constexpr char kKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
-  NoDebuggerOnCrash() {
-    saved = ReadValue(kKey, "Debugger");
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, "Debugger");
-    RegCloseKey(key);
-  }
-  ~NoDebuggerOnCrash() {
-    if (!saved) return;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegSetValueExA(key, "Debugger", 0, saved->type, reinterpret_cast<const BYTE*>(saved->bytes.data()),
-                   static_cast<DWORD>(saved->bytes.size()));
-    RegCloseKey(key);
-  }
-  std::optional<RegistryRead> saved;
-};
-
 // Polls until the file exists.
 bool WaitForFile(const std::string& path) {
   for (DWORD waited = 0; waited < kStateTimeoutMs; waited += 50) {
@@ -396,6 +373,10 @@ class EventLog {
     }
     return events;
   }
+
+  // Whether the log has had the text since this object was made, in any
+  // line (Wine also reports a crash of a service there).
+  bool Contains(const char* text) const { return ReadBytes(Path()).find(text, start_) != std::string::npos; }
 
   // Waits until `count` events have come (the service logs from its own
   // process).
@@ -709,38 +690,6 @@ TEST(ServiceRun, MessageBeforeConnectingDoesNotHoldTheStart) {
   EXPECT_EQ(ReadBytes(service.application.directory + "\\ran.txt"), "main ran\r\n");
 }
 
-// A stop control that comes once the VM is destroyed, while the runtime is
-// being unloaded (the test runtime holds the unload until the test deletes
-// the gate file) and before the stop is reported, only reports: nothing
-// calls into the unloaded runtime, and the service stops normally.
-TEST(ServiceRun, StopAfterVmDestroyedOnlyReports) {
-  NoDebuggerOnCrash noDebugger;
-  ServiceCase service("VtStopAfterVm", "unload-gate {dir}\\unload.gate\n");
-  service.Install();
-  Service control(service.service.name);
-  ASSERT_TRUE(control.Start());
-  const std::string gate = service.application.directory + "\\unload.gate";
-  ASSERT_TRUE(WaitForFile(gate));
-  Status unloading = control.Query();
-  ASSERT_EQ(unloading.state, static_cast<DWORD>(SERVICE_RUNNING));
-  UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, unloading.processId));
-  ASSERT_TRUE(process);
-
-  std::optional<Status> stopping = control.Control(SERVICE_CONTROL_STOP);
-  ASSERT_TRUE(stopping.has_value());
-  EXPECT_EQ(stopping->state, static_cast<DWORD>(SERVICE_STOP_PENDING));
-  ASSERT_TRUE(DeleteFileA(gate.c_str()));
-
-  ASSERT_EQ(WaitForSingleObject(process.get(), kStateTimeoutMs), WAIT_OBJECT_0);
-  DWORD exitCode = 1;
-  GetExitCodeProcess(process.get(), &exitCode);
-  EXPECT_EQ(exitCode, 0u);
-  Status stopped = control.WaitFor(SERVICE_STOPPED);
-  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
-  EXPECT_EQ(stopped.win32ExitCode, 0u);
-  EXPECT_EQ(stopped.serviceExitCode, 0u);
-}
-
 // A main that starts the application's threads and returns leaves the VM to
 // them: a stop control while DestroyJavaVM waits for those threads still
 // calls main with the stop arguments, which is how such an application
@@ -795,6 +744,47 @@ TEST(ServiceEventLog, MessageBeforeConnectingGoesToTheEventLog) {
                                       {false, "Servicio VtLogEarly iniciado."},
                                       {false, "Servicio VtLogEarly detenido."},
                                   }));
+}
+
+// A stop control that comes once the VM is destroyed, while the runtime is
+// being unloaded (the test runtime holds the unload until the test deletes
+// the gate file) and before the stop is reported, only reports: nothing
+// calls into the unloaded runtime, and the service stops normally. Under
+// Wine a crash of the stop thread would not end the process (Wine's debugger
+// holds the thread while the others report the stop), but Wine reports it on
+// the service's standard error, which is the event-log session's log.
+TEST(ServiceEventLog, StopAfterVmDestroyedOnlyReports) {
+  REQUIRE_EVENT_LOG();
+  ServiceCase service("VtStopAfterVm", "unload-gate {dir}\\unload.gate\n");
+  service.Install();
+  EventLog log;
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  const std::string gate = service.application.directory + "\\unload.gate";
+  ASSERT_TRUE(WaitForFile(gate));
+  Status unloading = control.Query();
+  ASSERT_EQ(unloading.state, static_cast<DWORD>(SERVICE_RUNNING));
+  UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, unloading.processId));
+  ASSERT_TRUE(process);
+
+  std::optional<Status> stopping = control.Control(SERVICE_CONTROL_STOP);
+  ASSERT_TRUE(stopping.has_value());
+  EXPECT_EQ(stopping->state, static_cast<DWORD>(SERVICE_STOP_PENDING));
+  ASSERT_TRUE(DeleteFileA(gate.c_str()));
+
+  ASSERT_EQ(WaitForSingleObject(process.get(), kStateTimeoutMs), WAIT_OBJECT_0);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  Status stopped = control.WaitFor(SERVICE_STOPPED);
+  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(stopped.win32ExitCode, 0u);
+  EXPECT_EQ(stopped.serviceExitCode, 0u);
+  EXPECT_EQ(log.WaitForEvents(2), (std::vector<Event>{
+                                      {false, "Servicio VtStopAfterVm iniciado."},
+                                      {false, "Servicio VtStopAfterVm detenido."},
+                                  }));
+  EXPECT_FALSE(log.Contains("Unhandled")) << "a thread of the service crashed";
 }
 
 TEST(ServiceEventLog, StopBySystemExitLogsStartAndStop) {
