@@ -9,6 +9,10 @@
 //   message_probe event-error TEXT          an error in event-log mode before
 //   message_probe event-info TEXT           any event source was registered;
 //                                           exits 0 when one was registered
+//   message_probe event-late TEXT           an error after a service's event
+//                                           source was registered and
+//                                           released; exits 0 when it left
+//                                           no source registered behind
 
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +49,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     WaitForSingleObject(second, INFINITE);
     CloseHandle(second);
     return launcherState.detailsDialog == nullptr ? 0 : 1;
+  }
+  if (__argc == 3 && std::strcmp(__argv[1], "event-late") == 0) {
+    launcherConfig.messageMode = kEventLog;
+    if (!RegisterServiceEventSource("Vantrel")) return 3;
+    DeregisterServiceEventSource();
+    ShowError("%s", __argv[2]);
+    return launcherState.eventSource == nullptr ? 0 : 1;
   }
   if (__argc == 3 && std::strncmp(__argv[1], "event-", 6) == 0) {
     launcherConfig.messageMode = kEventLog;
