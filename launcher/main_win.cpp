@@ -65,6 +65,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     return 0;
   }
   if (argc > 1) launcherState.firstArgument = argv[1];
+  PrepareServiceRun(argc, argv);
 
   if (!SaveStartDirectory()) return 0;
   // On failure the launcher goes on in the start directory.
@@ -72,7 +73,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   LoadConfiguration();
 
   if (!launcherConfig.serviceName.empty()) {
-    if (HandleServiceCommand(argc, argv)) return 0;
+    DWORD exitCode = 0;
+    if (HandleServiceCommand(argc, argv, &exitCode)) return static_cast<int>(exitCode);
     if (launcherState.serviceOnly) {
       ShowInfo(launcherConfig.msgServiceOnly.c_str());
       return 0;

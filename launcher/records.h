@@ -138,8 +138,10 @@ struct LauncherState {
 
   const char* firstArgument = nullptr;  // points into WinMain's argument vector
 
-  HANDLE serviceStopEvent = nullptr;  // auto-reset; ends the service's wait
-  HANDLE eventSource = nullptr;
+  // Auto-reset; ends the service's wait. Made by ServiceMain and never
+  // closed: it is signalled from several threads, also after the wait.
+  HANDLE serviceStopEvent = nullptr;
+  HANDLE eventSource = nullptr;  // read and written only under the message routines' lock
   SERVICE_STATUS_HANDLE serviceStatusHandle = nullptr;
   SERVICE_STATUS serviceStatus = {};  // changed and reported under one lock
   HANDLE instanceMutex = nullptr;  // held for the whole run; the hooks close it on exit

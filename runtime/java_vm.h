@@ -12,8 +12,9 @@ bool StartJavaVM();
 bool RunMainClass(int count, char** vector, bool attach);
 
 // Detaches the main thread, destroys the VM (waiting for the application's
-// non-daemon threads) and unloads the runtime library.
-void StopJavaVM();
+// non-daemon threads) and unloads the runtime library; beforeUnload, when
+// given, runs between the last two.
+void StopJavaVM(void (*beforeUnload)() = nullptr);
 
 // Makes the configured working directory current (early: before the runtime
 // is searched), or on the late call with restoreStartDirectory the directory

@@ -419,9 +419,10 @@ bool RunMainClass(int count, char** vector, bool attach) {
   return true;
 }
 
-void StopJavaVM() {
+void StopJavaVM(void (*beforeUnload)()) {
   LauncherConfig& config = launcherConfig;
   config.javaVM->DetachCurrentThread();
   config.javaVM->DestroyJavaVM();
+  if (beforeUnload != nullptr) beforeUnload();
   FreeLibrary(config.jvmLibrary);
 }

@@ -2,24 +2,36 @@
 
 #include "launcher/windows_api.h"
 
+// Called before anything can report: true when the command line is the
+// service's run switch, the way the control manager starts the launcher.
+// Every message of such a process then goes to the event log under the
+// service's name (runningAsService is set), from the first one on: before
+// the process connects to the control manager a message box would block it
+// unseen, and the control manager would wait for it in vain.
+bool PrepareServiceRun(int count, char** vector);
+
 // Handles the install, uninstall and service-run switches. count and vector
 // are the launcher's split command line, element 0 the reserved slot. True
-// when a switch was recognised and handled, whatever the outcome.
-bool HandleServiceCommand(int count, char** vector);
+// when a switch was recognised and handled, whatever the outcome; *exitCode
+// is then the process's exit code: 0, or for an install or uninstall that
+// failed the system's error code of the failure (ERROR_SERVICE_EXISTS when
+// installing a service that exists), never 0.
+bool HandleServiceCommand(int count, char** vector, DWORD* exitCode);
 
 // 1 when the service exists, 0 when it does not, -1 when the control manager
-// gives no answer. Shows nothing.
+// gives no answer, with the reason as the last error. Shows nothing.
 int QueryServiceInstalled(const char* name);
 
 // Creates the service (command line: the launcher's quoted path and the run
 // switch), registers its event-log source and writes its description when
-// there is one. 0 on success; -1 after showing the system's error text. A
-// registry failure after the service was created leaves it installed.
-int InstallService(const char* name, const char* description);
+// there is one. 0 on success; otherwise the system's error code, never 0,
+// after showing its text. A registry failure after the service was created
+// leaves it installed.
+DWORD InstallService(const char* name, const char* description);
 
-// Deletes the service without stopping it. 0, or -1 after showing the
-// system's error text.
-int UninstallService(const char* name);
+// Deletes the service without stopping it. 0, or the system's error code
+// (never 0) after showing its text.
+DWORD UninstallService(const char* name);
 
 // Registry writes under root. The registry's error code becomes the thread's
 // last error on failure. CreateRegistryKey: 0 when the key exists afterwards,

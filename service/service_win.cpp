@@ -4,8 +4,12 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "launcher/command_line.h"
+#include "launcher/config_ids.h"
+#include "launcher/configuration.h"
 #include "launcher/records.h"
 #include "launcher/startup.h"
 #include "launcher/unique_handle.h"
@@ -83,6 +87,14 @@ int WriteRegistryValue(HKEY root, const char* path, const char* name, DWORD type
   return 0;
 }
 
+// Shows the system's text for the last error; that error, never 0, is the
+// command's exit code. Read first: showing the text may change it.
+DWORD ReportFailure() {
+  DWORD error = GetLastError();
+  ShowLastSystemError();
+  return error != NO_ERROR ? error : ERROR_INVALID_FUNCTION;
+}
+
 // One change of serviceStatus and its report, never mixed with another.
 template <typename Change>
 void ChangeServiceStatus(Change change) {
@@ -93,12 +105,40 @@ void ChangeServiceStatus(Change change) {
   LeaveCriticalSection(&serviceStatusLock);
 }
 
+// The stop event lives for the rest of the process once ServiceMain has made
+// it: the worker, the watchdog and the VM's hooks may still signal it after
+// the one wait on it has ended.
 void SignalServiceStop() { SetEvent(launcherState.serviceStopEvent); }
 
 // Where the worker is with the VM. A stop action needs the VM, so a stop
-// control that comes while the VM is being created waits for it.
-enum VmProgress : int { kVmStarting, kVmReady, kVmFailed };
+// control that comes while the VM is being created waits for it. Once
+// DestroyJavaVM has returned the VM is gone: a stop control then only
+// reports, and the runtime is unloaded only when no stop action is still
+// inside it (vmUsers).
+enum VmProgress : int { kVmStarting, kVmReady, kVmFailed, kVmGone };
 std::atomic<int> vmProgress = kVmStarting;
+std::atomic<int> vmUsers = 0;
+
+// Counts the caller as a user of the VM; false, counting nothing, when the VM
+// is not (or no longer) there. Each true is ended by EndVmUse.
+bool BeginVmUse() {
+  ++vmUsers;
+  // Read after counting: the worker marks the VM gone before it reads the
+  // count, so either it sees this user or this user sees the VM gone.
+  if (vmProgress == kVmReady) return true;
+  --vmUsers;
+  return false;
+}
+
+void EndVmUse() { --vmUsers; }
+
+// Between DestroyJavaVM and the unloading of the runtime. While DestroyJavaVM
+// waits for the application's threads a stop action still runs (and ends
+// them); after that none may start.
+void MarkVmGone() {
+  vmProgress = kVmGone;
+  while (vmUsers != 0) Sleep(kVmPollMs);
+}
 
 // Splits an argument text for main (no reserved slot) and runs the main
 // class with it.
@@ -123,7 +163,7 @@ DWORD WINAPI ServiceWorkerThread(void*) noexcept {
   state.serviceJavaRunning = RunMainClassWith(launcherConfig.serviceStartArguments, false);
   // The reason has been reported; the control manager sees the process end.
   if (!state.serviceJavaRunning) std::exit(-1);
-  StopJavaVM();
+  StopJavaVM(MarkVmGone);
   SignalServiceStop();
   return 0;
 }
@@ -133,14 +173,16 @@ DWORD WINAPI ServiceWorkerThread(void*) noexcept {
 DWORD WINAPI ServiceStopThread(void*) noexcept {
   LauncherState& state = launcherState;
   while (vmProgress == kVmStarting) Sleep(kVmPollMs);
-  // Without a VM the worker has reported the failed start already.
-  if (vmProgress == kVmFailed) return 0;
+  // Without a VM the worker has reported the failed start already, or is
+  // about to report the stop.
+  if (!BeginVmUse()) return 0;
   if (state.serviceStopBySystemExit) {
     // A successful request ends the process inside, through ExitHook.
     state.serviceJavaRunning = RequestSystemExit();
   } else {
     state.serviceJavaRunning = RunMainClassWith(launcherConfig.serviceStopArguments, true);
   }
+  EndVmUse();
   return 0;
 }
 
@@ -172,18 +214,46 @@ void WINAPI ServiceControlHandler(DWORD control) noexcept {
   }
 }
 
+// The last report: stopped, as a normal stop or as a failed start (1066 with
+// the service's own 1013).
+void ReportServiceStopped(bool javaRan) {
+  ChangeServiceStatus([javaRan](SERVICE_STATUS& status) {
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = SERVICE_STOPPED;
+    if (!javaRan) {
+      status.dwWin32ExitCode = ERROR_SERVICE_SPECIFIC_ERROR;
+      status.dwServiceSpecificExitCode = kFailedStartCode;
+    }
+    status.dwWaitHint = 0;
+  });
+}
+
 void WINAPI ServiceMain(DWORD, LPSTR*) noexcept {
   const LauncherConfig& config = launcherConfig;
   LauncherState& state = launcherState;
   const char* name = config.serviceName.c_str();
 
-  HANDLE source = RegisterEventSourceA(nullptr, name);
-  if (source == nullptr) return;
-  // A message before this point may have registered a source on demand.
-  HANDLE onDemand = InterlockedExchangePointer(&state.eventSource, source);
-  if (onDemand != nullptr) DeregisterEventSource(onDemand);
+  // Made before the control handler exists, so that every thread that
+  // signals it finds it; its failure is reported once the service runs.
+  state.serviceStopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  DWORD stopEventError = GetLastError();
 
   state.serviceStatusHandle = RegisterServiceCtrlHandlerA(name, ServiceControlHandler);
+  if (state.serviceStatusHandle == nullptr) {
+    // No status can reach the control manager, which would wait for this
+    // process for ever: it ends, which the control manager does see.
+    ShowErrorWithReason(config.msgServiceCannotStart.c_str(), name);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(-1));
+  }
+  if (!RegisterServiceEventSource(name)) {
+    // Nothing can be logged under the service's name: it stops at once, as
+    // a failed start, rather than leave the control manager waiting.
+    ReportServiceStopped(false);
+    DeregisterServiceEventSource();
+    state.serviceStopReported = true;
+    return;
+  }
+
   ShowInfo(config.msgServiceStarted.c_str(), name);
   ChangeServiceStatus([](SERVICE_STATUS& status) {
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
@@ -195,22 +265,17 @@ void WINAPI ServiceMain(DWORD, LPSTR*) noexcept {
     status.dwWaitHint = 0;
   });
 
-  // Lives until the one wait below has ended; signals that come later are
-  // lost, and their senders then find serviceStopReported set.
-  UniqueHandle stopEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-  if (!stopEvent) {
+  if (state.serviceStopEvent == nullptr) {
+    SetLastError(stopEventError);
     ShowErrorWithReason(internal_error::kServiceStopEvent);
   } else {
-    state.serviceStopEvent = stopEvent.get();
     UniqueHandle worker(CreateThread(nullptr, 0, ServiceWorkerThread, nullptr, 0, nullptr));
     if (!worker) {
       ShowErrorWithReason(internal_error::kServiceWorkerThread);
     } else {
-      WaitForSingleObject(stopEvent.get(), INFINITE);
+      WaitForSingleObject(state.serviceStopEvent, INFINITE);
     }
   }
-  state.serviceStopEvent = nullptr;
-  stopEvent.reset();
 
   bool javaRan = state.serviceJavaRunning;
   if (javaRan) {
@@ -218,17 +283,10 @@ void WINAPI ServiceMain(DWORD, LPSTR*) noexcept {
   } else {
     ShowError(config.msgServiceCannotStart.c_str(), name);
   }
-  ChangeServiceStatus([javaRan](SERVICE_STATUS& status) {
-    status.dwCurrentState = SERVICE_STOPPED;
-    if (!javaRan) {
-      status.dwWin32ExitCode = ERROR_SERVICE_SPECIFIC_ERROR;
-      status.dwServiceSpecificExitCode = kFailedStartCode;
-    }
-    status.dwWaitHint = 0;
-  });
-
-  HANDLE registered = InterlockedExchangePointer(&state.eventSource, nullptr);
-  if (registered != nullptr) DeregisterEventSource(registered);
+  ReportServiceStopped(javaRan);
+  // Messages of threads that still run go on reaching the log, each on a
+  // source of its own.
+  DeregisterServiceEventSource();
   state.serviceStopReported = true;
 }
 
@@ -262,13 +320,12 @@ int QueryServiceInstalled(const char* name) {
   return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : -1;
 }
 
-int InstallService(const char* name, const char* description) {
+DWORD InstallService(const char* name, const char* description) {
   const LauncherConfig& config = launcherConfig;
   const LauncherState& state = launcherState;
   UniqueServiceHandle manager(OpenSCManagerA(nullptr, SERVICES_ACTIVE_DATABASEA, SC_MANAGER_CREATE_SERVICE));
   if (!manager) {
-    ShowLastSystemError();
-    return -1;
+    return ReportFailure();
   }
 
   // Every fixed-size text is formed before anything is created, so that one
@@ -279,8 +336,7 @@ int InstallService(const char* name, const char* description) {
   char serviceKey[kLineSize];
   if (!ReadLauncherPath(path) || !FormatFixed(commandLine, kCommandLineFormat, path, config.serviceRunSwitch.c_str()) ||
       !FormatFixed(eventLogKey, "%s%s", kEventLogKey, name) || !FormatFixed(serviceKey, "%s%s", kServiceKey, name)) {
-    ShowLastSystemError();
-    return -1;
+    return ReportFailure();
   }
 
   char* dependencies = DependencyList(config.serviceDependencies);
@@ -293,8 +349,7 @@ int InstallService(const char* name, const char* description) {
   std::free(dependencies);
   if (!service) {
     SetLastError(createError);
-    ShowLastSystemError();
-    return -1;
+    return ReportFailure();
   }
   service.reset();
   manager.reset();
@@ -303,31 +358,26 @@ int InstallService(const char* name, const char* description) {
   if (CreateRegistryKey(HKEY_LOCAL_MACHINE, eventLogKey) != 0 ||
       WriteRegistryExpandString(HKEY_LOCAL_MACHINE, eventLogKey, "EventMessageFile", path) != 0 ||
       WriteRegistryDword(HKEY_LOCAL_MACHINE, eventLogKey, "TypesSupported", kAllEventTypes) != 0) {
-    ShowLastSystemError();
-    return -1;
+    return ReportFailure();
   }
   if (description == nullptr || description[0] == '\0') return 0;
   if (WriteRegistryExpandString(HKEY_LOCAL_MACHINE, serviceKey, "Description", description) != 0) {
-    ShowLastSystemError();
-    return -1;
+    return ReportFailure();
   }
   return 0;
 }
 
-int UninstallService(const char* name) {
+DWORD UninstallService(const char* name) {
   UniqueServiceHandle manager(OpenSCManagerA(nullptr, SERVICES_ACTIVE_DATABASEA, SC_MANAGER_ALL_ACCESS));
   if (!manager) {
-    ShowLastSystemError();
-    return -1;
+    return ReportFailure();
   }
   UniqueServiceHandle service(OpenServiceA(manager.get(), name, DELETE));
   if (!service) {
-    ShowLastSystemError();
-    return -1;
+    return ReportFailure();
   }
   if (!DeleteService(service.get())) {
-    ShowLastSystemError();
-    return -1;
+    return ReportFailure();
   }
   return 0;
 }
@@ -354,20 +404,37 @@ bool RunAsService() {
   return true;
 }
 
-bool HandleServiceCommand(int count, char** vector) {
+bool PrepareServiceRun(int count, char** vector) {
+  if (count != 2) return false;
+  // Loaded again, unchanged, with the rest of the configuration.
+  std::string name = LoadConfigString(nullptr, config_id::kServiceName);
+  if (name.empty() || LoadConfigString(nullptr, config_id::kServiceRunSwitch) != vector[1]) return false;
+  launcherConfig.serviceName = std::move(name);
+  launcherState.runningAsService = true;
+  return true;
+}
+
+bool HandleServiceCommand(int count, char** vector, DWORD* exitCode) {
   if (count != 2) return false;
   const LauncherConfig& config = launcherConfig;
   const char* argument = vector[1];
   const char* name = config.serviceName.c_str();
+  *exitCode = 0;
   if (config.installSwitch == argument) {
     int installed = QueryServiceInstalled(name);
-    if (installed == 1) {
+    if (installed == -1) {
+      // Typically access denied: not started as an administrator.
+      *exitCode = ReportFailure();
+    } else if (installed == 1) {
       ShowError(config.msgServiceAlreadyInstalled.c_str(), name);
-    } else if (installed == 0 && InstallService(name, config.serviceDescription.c_str()) == 0) {
-      ShowInfo(config.msgServiceInstalled.c_str(), name);
+      *exitCode = ERROR_SERVICE_EXISTS;
+    } else {
+      *exitCode = InstallService(name, config.serviceDescription.c_str());
+      if (*exitCode == 0) ShowInfo(config.msgServiceInstalled.c_str(), name);
     }
   } else if (config.uninstallSwitch == argument) {
-    if (UninstallService(name) == 0) ShowInfo(config.msgServiceUninstalled.c_str(), name);
+    *exitCode = UninstallService(name);
+    if (*exitCode == 0) ShowInfo(config.msgServiceUninstalled.c_str(), name);
   } else if (config.serviceRunSwitch == argument) {
     RunAsService();
   } else {

@@ -26,6 +26,15 @@ void ShowErrorWithDetails(const char* details, const char* format, ...);
 // Routes one finished text. isError picks the error or the notice channel.
 void ReportMessage(bool isError, const char* text);
 
+// The service's event source, registered by ServiceMain for the service's
+// whole run; one that an earlier message registered on demand is released.
+// False when it cannot be registered.
+bool RegisterServiceEventSource(const char* name);
+// Releases it at the service's end, once no message is writing with it.
+// Messages after that, from threads that still run, each register a source
+// of their own and release it again.
+void DeregisterServiceEventSource();
+
 // Places a top-level window in the middle of the primary screen, same size.
 void CenterWindow(HWND window);
 

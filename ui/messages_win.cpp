@@ -17,9 +17,14 @@ constexpr DWORD kInformationEvent = 0x40000001;
 constexpr DWORD kErrorEvent = 0xC0000002;
 constexpr char kDefaultEventSource[] = "Vantrel";
 
-// The details dialog's texts, valid while it is open: one dialog at a time.
-const char* detailsMessage = "";
-const char* detailsText = "";
+// The details dialog's texts, handed to it with DialogBoxParamA and kept in
+// the dialog's own DWLP_USER slot: each dialog, on whichever thread, paints
+// its own. Owned by the ShowErrorWithDetails call, which lasts as long as the
+// dialog.
+struct DetailsTexts {
+  const char* message;
+  const char* details;
+};
 
 void WriteLine(std::FILE* stream, const char* text) {
   std::fputs(text, stream);
@@ -51,27 +56,38 @@ void SystemErrorText(DWORD error, char* buffer, DWORD size) {
   if (length == 0) FormatInto(buffer, size, "System error %lu.\r\n", static_cast<unsigned long>(error));
 }
 
+// Guards launcherState.eventSource and eventSourceReleased: a source is
+// registered on demand by the first message, taken over by ServiceMain and
+// released at its end, while messages come from any thread. Held across each
+// use, so that no source is released under a message that writes with it.
+struct EventSourceLock {
+  EventSourceLock() { InitializeCriticalSection(&section); }
+  CRITICAL_SECTION section;
+} eventSourceLock;
+
+// Set once the service has released its source: every later message
+// registers a source for itself alone and releases it again.
+bool eventSourceReleased = false;
+
 // Until a service registers its event source, messages in event-log mode
 // would reach no log; the first such message registers one on demand under
 // the service's name, so that it is not lost.
-HANDLE EventSource() {
-  if (launcherState.eventSource != nullptr) return launcherState.eventSource;
-  const char* name = launcherConfig.serviceName.empty() ? kDefaultEventSource : launcherConfig.serviceName.c_str();
-  HANDLE source = RegisterEventSourceA(nullptr, name);
-  if (source == nullptr) return nullptr;
-  // Another thread may have registered one meanwhile; keep the first.
-  PVOID previous = InterlockedCompareExchangePointer(&launcherState.eventSource, source, nullptr);
-  if (previous != nullptr) {
-    DeregisterEventSource(source);
-    return previous;
-  }
-  return source;
-}
-
 void LogEvent(bool isError, const char* text) {
   const char* strings[] = {text};
-  ReportEventA(EventSource(), isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
+  EnterCriticalSection(&eventSourceLock.section);
+  HANDLE source = launcherState.eventSource;
+  bool ownSource = false;
+  if (source == nullptr) {
+    const char* name =
+        launcherConfig.serviceName.empty() ? kDefaultEventSource : launcherConfig.serviceName.c_str();
+    source = RegisterEventSourceA(nullptr, name);
+    ownSource = eventSourceReleased;
+    if (!ownSource) launcherState.eventSource = source;
+  }
+  ReportEventA(source, isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
                isError ? kErrorEvent : kInformationEvent, nullptr, 1, 0, strings, nullptr);
+  if (ownSource && source != nullptr) DeregisterEventSource(source);
+  LeaveCriticalSection(&eventSourceLock.section);
 }
 
 }  // namespace
@@ -154,11 +170,12 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
       WriteLine(stderr, "Details:");
       WriteLine(stderr, details);
       break;
-    case kWindows:
-      detailsMessage = message;
-      detailsText = details;
-      DialogBoxParamA(launcherConfig.instance, MAKEINTRESOURCEA(101), nullptr, DetailsDialogProc, 0);
+    case kWindows: {
+      DetailsTexts texts = {message, details};
+      DialogBoxParamA(launcherConfig.instance, MAKEINTRESOURCEA(101), nullptr, DetailsDialogProc,
+                      reinterpret_cast<LPARAM>(&texts));
       break;
+    }
     case kEventLog: {
       std::size_t size = std::strlen(message) + std::strlen(details) + 256;
       char* text = static_cast<char*>(AllocateZeroed(size, 1));
@@ -168,6 +185,26 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
       break;
     }
   }
+}
+
+bool RegisterServiceEventSource(const char* name) {
+  HANDLE source = RegisterEventSourceA(nullptr, name);
+  if (source == nullptr) return false;
+  EnterCriticalSection(&eventSourceLock.section);
+  HANDLE onDemand = launcherState.eventSource;
+  launcherState.eventSource = source;
+  LeaveCriticalSection(&eventSourceLock.section);
+  if (onDemand != nullptr) DeregisterEventSource(onDemand);
+  return true;
+}
+
+void DeregisterServiceEventSource() {
+  EnterCriticalSection(&eventSourceLock.section);
+  HANDLE source = launcherState.eventSource;
+  launcherState.eventSource = nullptr;
+  eventSourceReleased = true;
+  LeaveCriticalSection(&eventSourceLock.section);
+  if (source != nullptr) DeregisterEventSource(source);
 }
 
 void CenterWindow(HWND window) {
@@ -188,12 +225,14 @@ constexpr int kDetailsControl = 1002;
 
 void EndDetailsDialog(HWND dialog) {
   EndDialog(dialog, 0);
-  launcherState.detailsDialog = nullptr;
+  // Cleared only when it names this dialog: another may have opened since.
+  InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&launcherState.detailsDialog), nullptr,
+                                    dialog);
 }
 
 // The message is painted on one line into the hidden control's rectangle,
 // shortened in the middle when it does not fit.
-void PaintMessage(HWND dialog) {
+void PaintMessage(HWND dialog, const char* message) {
   RECT rect;
   GetWindowRect(GetDlgItem(dialog, kMessageControl), &rect);
   POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
@@ -205,32 +244,37 @@ void PaintMessage(HWND dialog) {
   HDC dc = BeginPaint(dialog, &paint);
   HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-  DrawTextA(dc, detailsMessage, -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
+  DrawTextA(dc, message, -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
   SelectObject(dc, previousFont);
   EndPaint(dialog, &paint);
 }
 
 }  // namespace
 
-INT_PTR CALLBACK DetailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) noexcept {
+INT_PTR CALLBACK DetailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   switch (message) {
     case WM_INITDIALOG: {
+      const auto* texts = reinterpret_cast<const DetailsTexts*>(lParam);
+      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
       HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(0x7F01));  // IDI_HAND
       SendDlgItemMessageA(dialog, kIconControl, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
       // The hidden control also carries the message as its text, where tests
       // and assistive tools can read it.
       HWND messageControl = GetDlgItem(dialog, kMessageControl);
-      SetWindowTextA(messageControl, detailsMessage);
+      SetWindowTextA(messageControl, texts->message);
       ShowWindow(messageControl, SW_HIDE);
-      SetDlgItemTextA(dialog, kDetailsControl, detailsText);
+      SetDlgItemTextA(dialog, kDetailsControl, texts->details);
       CenterWindow(dialog);
       SetForegroundWindow(dialog);
       launcherState.detailsDialog = dialog;
       return TRUE;
     }
-    case WM_PAINT:
-      PaintMessage(dialog);
+    case WM_PAINT: {
+      // Null until WM_INITDIALOG has stored the texts.
+      const auto* texts = reinterpret_cast<const DetailsTexts*>(GetWindowLongPtrA(dialog, DWLP_USER));
+      PaintMessage(dialog, texts != nullptr ? texts->message : "");
       return FALSE;
+    }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         EndDetailsDialog(dialog);

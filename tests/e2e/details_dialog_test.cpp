@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
 namespace {
-
-constexpr DWORD kTimeoutMs = 60000;
 
 TEST(DetailsDialog, ShowsMessageAndDetailsAndClosesEveryWay) {
   const std::string details =
@@ -52,6 +56,169 @@ TEST(DetailsDialog, IsCentredOnTheScreen) {
   EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
   process.Close(*dialog, CloseAction::kOk);
   EXPECT_EQ(process.WaitForExit(kTimeoutMs), 0u);
+}
+
+// The pixels on the screen where a details dialog paints its message (the
+// rectangle of its hidden control 1001), as 32-bit values row by row.
+std::vector<std::uint32_t> CaptureMessage(HWND dialog) {
+  RECT rect;
+  GetWindowRect(GetDlgItem(dialog, 1001), &rect);
+  int width = rect.right - rect.left;
+  int height = rect.bottom - rect.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  SelectObject(memory, previous);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+bool HasTwoColours(const std::vector<std::uint32_t>& pixels) {
+  for (std::uint32_t pixel : pixels) {
+    if (pixel != pixels.front()) return true;
+  }
+  return false;
+}
+
+// Polls the screen until the dialog's message area shows `expected` (the
+// screen is updated some time after the dialog has painted); the last
+// capture.
+std::vector<std::uint32_t> WaitForMessagePixels(HWND dialog, const std::vector<std::uint32_t>& expected) {
+  std::vector<std::uint32_t> pixels = CaptureMessage(dialog);
+  for (DWORD waited = 0; pixels != expected && waited < kTimeoutMs; waited += 100) {
+    Sleep(100);
+    InvalidateRect(dialog, nullptr, TRUE);
+    pixels = CaptureMessage(dialog);
+  }
+  return pixels;
+}
+
+// Polls until the dialog's message is on the screen: more than the
+// background's colour in its area. The capture.
+std::vector<std::uint32_t> WaitForPaintedMessage(HWND dialog) {
+  std::vector<std::uint32_t> pixels = CaptureMessage(dialog);
+  for (DWORD waited = 0; !HasTwoColours(pixels) && waited < kTimeoutMs; waited += 100) {
+    Sleep(100);
+    pixels = CaptureMessage(dialog);
+  }
+  return pixels;
+}
+
+// A second details dialog, opened on another thread while the first is
+// open, shows its own texts; and the first, painted again after the second
+// has closed and its thread has ended, still paints its own message.
+TEST(DetailsDialog, TwoDialogsOnTwoThreadsEachShowTheirOwnTexts) {
+  const std::string first = "Primero: la JVM se ha detenido";
+  const std::string second = "Segundo: un mensaje bastante mas largo que el primero, WWWWWWWW";
+
+  // What a lone dialog paints for the first message, at the same place.
+  std::vector<std::uint32_t> alone;
+  {
+    LaunchOptions options;
+    options.program = PathBesideThisProgram(L"message_probe.exe");
+    options.arguments = {L"details", FromUtf8(first), L"uno"};
+    WatchedProcess process;
+    ASSERT_TRUE(process.Start(options));
+    std::optional<WatchedWindow> dialog = process.WaitForWindow(kTimeoutMs);
+    ASSERT_TRUE(dialog);
+    // The dialog's painting reaches the screen whole.
+    alone = WaitForPaintedMessage(dialog->handle);
+    ASSERT_TRUE(HasTwoColours(alone));
+    process.Close(*dialog, CloseAction::kOk);
+    ASSERT_EQ(process.WaitForExit(kTimeoutMs), 0u);
+  }
+
+  LaunchOptions options;
+  options.program = PathBesideThisProgram(L"message_probe.exe");
+  options.arguments = {L"details-two", FromUtf8(first), L"uno", FromUtf8(second), L"dos"};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  std::optional<WatchedWindow> a = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(a);
+  std::optional<WatchedWindow> b = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(b);
+  if (a->text != first) std::swap(a, b);
+  EXPECT_EQ(a->text, first);
+  EXPECT_EQ(a->details, "uno");
+  EXPECT_EQ(b->text, second);
+  EXPECT_EQ(b->details, "dos");
+
+  // The second dialog, on top, closes; its thread ends with it.
+  process.Close(*b, CloseAction::kOk);
+  for (int i = 0; i < 600 && IsWindow(b->handle); ++i) Sleep(100);
+  ASSERT_FALSE(IsWindow(b->handle));
+  EXPECT_TRUE(WaitForMessagePixels(a->handle, alone) == alone)
+      << "the first dialog does not paint its own message as a lone dialog does";
+
+  process.Close(*a, CloseAction::kOk);
+  EXPECT_EQ(process.WaitForExit(kTimeoutMs), 0u);
+}
+
+// The launcher itself: main ends with an exception, whose details dialog the
+// main thread shows, and 10 s later the VM aborts on a thread of its own,
+// whose abort hook shows a second one over it. The first, painted again
+// while the second is open, paints its own message, not the second's: seen
+// once the second is moved off it.
+TEST(DetailsDialog, AbortOnVmThreadWhileMainThreadShowsOneLeavesEachItsText) {
+  Application application =
+      MakeApplication("details-abort", "thread-abort 10000\nthrow java.lang.IllegalStateException first\n");
+  Set(application, kStdOutMode, "2");
+  Set(application, kStdErrMode, "2");
+  LaunchOptions options;
+  options.program = MakeLauncher(application.directory, application.settings);
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  std::optional<WatchedWindow> first = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->text, "Error invocando m\xC3\xA9todo: main(java/lang/String[])");
+  const std::vector<std::uint32_t> own = WaitForPaintedMessage(first->handle);
+  ASSERT_TRUE(HasTwoColours(own));
+  // The capture came before the abort's dialog, which would have covered it.
+  std::optional<WatchedWindow> second = process.WaitForWindow(0);
+  ASSERT_FALSE(second) << "the VM aborted before the first dialog could be seen alone";
+
+  second = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text, "JVM has aborted due to an internal error.");
+  RECT message;
+  GetWindowRect(GetDlgItem(first->handle, 1001), &message);
+  RECT moved;
+  GetWindowRect(second->handle, &moved);
+  // Repainted while covered by the second (each window keeps its own image,
+  // which shows where it is uncovered), and the paint done before the move.
+  RECT covered;
+  ASSERT_TRUE(IntersectRect(&covered, &message, &moved) && EqualRect(&covered, &message));
+  RedrawWindow(first->handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  for (DWORD waited = 0; GetUpdateRect(first->handle, nullptr, FALSE) && waited < kTimeoutMs; waited += 100) {
+    Sleep(100);
+  }
+  ASSERT_FALSE(GetUpdateRect(first->handle, nullptr, FALSE));
+  SetWindowPos(second->handle, nullptr, moved.left, message.bottom + 1, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (DWORD waited = 0; moved.top != message.bottom + 1 && waited < kTimeoutMs; waited += 100) {
+    Sleep(100);
+    GetWindowRect(second->handle, &moved);
+  }
+  ASSERT_EQ(moved.top, message.bottom + 1);
+  EXPECT_TRUE(WaitForMessagePixels(first->handle, own) == own)
+      << "the main thread's dialog does not paint its own message while the abort's dialog is open";
+
+  process.Close(*second, CloseAction::kOk);
+  EXPECT_TRUE(process.WaitForExit(kTimeoutMs).has_value());
 }
 
 }  // namespace

@@ -91,12 +91,13 @@ inline std::string OtherMachineImage() {
   return bytes;
 }
 
-// A copy of the example launcher at directory\tamo.exe with the given
-// string-table entries replaced. Configuration entries are each the first
-// of their block of 16.
-inline std::wstring MakeLauncher(const std::string& directory, const Settings& settings) {
+// A copy of the example launcher (or of another launcher of the build) at
+// directory\tamo.exe with the given string-table entries replaced.
+// Configuration entries are each the first of their block of 16.
+inline std::wstring MakeLauncher(const std::string& directory, const Settings& settings,
+                                 const wchar_t* base = L"vantrel.exe") {
   std::wstring path = FromUtf8(directory) + L"\\tamo.exe";
-  EXPECT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), path.c_str(), FALSE));
+  EXPECT_TRUE(CopyFileW(PathBesideThisProgram(base).c_str(), path.c_str(), FALSE));
   HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
   EXPECT_NE(update, nullptr);
   for (const auto& [id, text] : settings) {

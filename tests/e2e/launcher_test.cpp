@@ -207,9 +207,10 @@ TEST(Service, ServiceOnlyLauncherStartedByHandShowsNoticeAndEndsWithZero) {
   EXPECT_EQ(outcome.windows[0].text, "El programa s\xC3\xB3lo puede correr como un servicio.");
   EXPECT_EQ(outcome.exitCode, 0u);
 
+  // A failed uninstall ends with the system's code for the reason shown.
   Outcome uninstall = RunLauncher(Launcher(L"service_only.exe", {L"-uninstall"}));
   ExpectOnlyError(uninstall, MissingServiceText());
-  EXPECT_EQ(uninstall.exitCode, 0u);
+  EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
 
   // Not exactly one argument, or another letter case: an ordinary argument.
   Outcome notSwitch = RunLauncher(Launcher(L"service.exe", {L"-INSTALL"}));

@@ -201,11 +201,20 @@ std::string SystemText(DWORD error) {
 
 // ---------------------------------------------------------------- launchers
 
+// A case directory's name for a service name, which may hold "/" or "\\".
+std::string DirectoryName(const std::string& serviceName) {
+  std::string name = "svc-" + serviceName.substr(0, 24);
+  for (char& c : name) {
+    if (c == '/' || c == '\\') c = '_';
+  }
+  return name;
+}
+
 // A service launcher for the example's main class on the test runtime, whose
 // main acts out `script`; its streams go to out.log and err.log.
 struct ServiceCase {
   ServiceCase(const std::string& serviceName, const std::string& script)
-      : application(MakeApplication(("svc-" + serviceName.substr(0, 24)).c_str(), script)), service(serviceName) {
+      : application(MakeApplication(DirectoryName(serviceName).c_str(), script)), service(serviceName) {
     WriteBytes(application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script",
                Expand(script, application.directory));
     Set(application, kServiceName, serviceName);
@@ -219,7 +228,7 @@ struct ServiceCase {
   // The launcher made at the first run; settings changed later apply to the
   // launchers of later runs.
   std::wstring Launcher() {
-    launcher = MakeLauncher(application.directory, application.settings);
+    launcher = MakeLauncher(application.directory, application.settings, base);
     return launcher;
   }
   std::string LauncherPath() const { return Narrow(launcher); }
@@ -250,7 +259,38 @@ struct ServiceCase {
   Application application;
   InstalledService service;
   std::wstring launcher;
+  const wchar_t* base = L"vantrel.exe";  // the launcher of the build that is copied
 };
+
+constexpr unsigned kMsgServiceInstalled = 1792;
+constexpr unsigned kMsgServiceStarted = 1840;
+constexpr unsigned kMsgServiceStopped = 1856;
+constexpr char kDamagedArchives[] =
+    "The application archives embedded in this program are damaged (an archive runs past the end of the "
+    "resource). The application starts without them.";
+
+// A service case whose launcher carries a damaged archive resource, which it
+// reports while it loads its configuration, before it connects to the
+// control manager. Its main class is vantrel.test.ArchivesDamaged; its
+// service messages are the example's.
+void UseDamagedArchiveLauncher(ServiceCase& service, const std::string& script) {
+  service.base = L"archives_overlong_size.exe";
+  const std::string& directory = service.application.directory;
+  WriteBytes(directory + "\\classes\\vantrel\\test\\ArchivesDamaged.class", "");
+  WriteBytes(directory + "\\classes\\vantrel\\test\\ArchivesDamaged.script", Expand(script, directory));
+  Set(service.application, kMsgServiceInstalled, "Servicio instalado: %s");
+  Set(service.application, kMsgServiceStarted, "Servicio %s iniciado.");
+  Set(service.application, kMsgServiceStopped, "Servicio %s detenido.");
+}
+
+// Polls until the file exists.
+bool WaitForFile(const std::string& path) {
+  for (DWORD waited = 0; waited < kStateTimeoutMs; waited += 50) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
 
 void ExpectOnlyWindow(const Outcome& outcome, const char* caption, const std::string& text) {
   ASSERT_EQ(outcome.windows.size(), 1u);
@@ -333,6 +373,10 @@ class EventLog {
     }
     return events;
   }
+
+  // Whether the log has had the text since this object was made, in any
+  // line (Wine also reports a crash of a service there).
+  bool Contains(const char* text) const { return ReadBytes(Path()).find(text, start_) != std::string::npos; }
 
   // Waits until `count` events have come (the service logs from its own
   // process).
@@ -463,7 +507,8 @@ TEST(ServiceInstall, SecondInstallSaysAlreadyInstalledAndChangesNothing) {
   Set(service.application, kServiceManualStart, "0");
   Outcome again = service.Run({L"-install"});
   ExpectOnlyWindow(again, "Error", "Servicio ya instalado: VtInstallTwice");
-  EXPECT_EQ(again.exitCode, 0u);
+  // An installer can tell that nothing was installed.
+  EXPECT_EQ(again.exitCode, static_cast<DWORD>(ERROR_SERVICE_EXISTS));
   std::optional<ServiceConfig> after = QueryConfig(service.service.name);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->startType, before->startType);
@@ -480,7 +525,7 @@ TEST(ServiceInstall, UninstallRemovesServiceAndKeepsEventSource) {
 
   Outcome missing = service.Run({L"-uninstall"});
   ExpectOnlyWindow(missing, "Error", SystemText(ERROR_SERVICE_DOES_NOT_EXIST));
-  EXPECT_EQ(missing.exitCode, 0u);
+  EXPECT_EQ(missing.exitCode, static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
 }
 
 // Not exactly one argument, or another letter case: the launcher runs its
@@ -507,8 +552,23 @@ TEST(ServiceInstall, NameTooLongForRegistryPathIsRefused) {
   ServiceCase service(name, "args\n");
   Outcome outcome = service.Run({L"-install"});
   ExpectOnlyWindow(outcome, "Error", SystemText(ERROR_FILENAME_EXCED_RANGE));
-  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_EQ(outcome.exitCode, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_FALSE(ServiceExists(name));
+}
+
+// The control manager refuses to say whether the service exists: on Windows
+// typically "access denied" to a user who is not an administrator. Wine's
+// control manager checks no rights, but it refuses a name with "/" (as
+// Windows does): the same path. The system's reason is shown and the command
+// ends with its code, for installing and uninstalling alike.
+TEST(ServiceInstall, ControlManagerRefusalShowsReasonAndFails) {
+  ServiceCase service("VtRefused/Name", "args\n");
+  for (const wchar_t* command : {L"-install", L"-uninstall"}) {
+    SCOPED_TRACE(Narrow(command));
+    Outcome outcome = service.Run({command});
+    ExpectOnlyWindow(outcome, "Error", SystemText(ERROR_INVALID_NAME));
+    EXPECT_EQ(outcome.exitCode, static_cast<DWORD>(ERROR_INVALID_NAME));
+  }
 }
 
 // ---------------------------------------------------------------- running
@@ -613,6 +673,43 @@ TEST(ServiceRun, RuntimeNotFoundStopsWithServiceSpecificError) {
   EXPECT_EQ(service.Output(), "");
 }
 
+// A message before the service has connected to the control manager (here
+// the damaged archives, found while the configuration loads) goes to the
+// event log: a message box would hold the process unseen and the control
+// manager would wait for it in vain. The service starts, runs main and stops.
+TEST(ServiceRun, MessageBeforeConnectingDoesNotHoldTheStart) {
+  ServiceCase service("VtEarlyMessage", "");
+  UseDamagedArchiveLauncher(service, "write {dir}\\ran.txt main ran\n");
+  service.Install();
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  Status stopped = control.WaitFor(SERVICE_STOPPED);
+  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(stopped.win32ExitCode, 0u);
+  EXPECT_EQ(stopped.serviceExitCode, 0u);
+  EXPECT_EQ(ReadBytes(service.application.directory + "\\ran.txt"), "main ran\r\n");
+}
+
+// A main that starts the application's threads and returns leaves the VM to
+// them: a stop control while DestroyJavaVM waits for those threads still
+// calls main with the stop arguments, which is how such an application
+// learns that it is to stop.
+TEST(ServiceRun, StopWhileVmWaitsForApplicationThreadsStillCallsMain) {
+  ServiceCase service("VtStopAfterMain", "args\nthread 10000\nwrite {dir}\\returned.txt main returns\n");
+  Set(service.application, kServiceStartArguments, "begin");
+  Set(service.application, kServiceStopArguments, "stop");
+  service.Install();
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  ASSERT_TRUE(WaitForFile(service.application.directory + "\\returned.txt"));
+
+  ASSERT_TRUE(control.Control(SERVICE_CONTROL_STOP).has_value());
+  Status stopped = control.WaitFor(SERVICE_STOPPED, 60000);
+  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(stopped.win32ExitCode, 0u);
+  EXPECT_EQ(service.Output(), "arg[0]=begin\r\narg[0]=stop\r\n");
+}
+
 // ---------------------------------------------------------------- event log
 
 TEST(ServiceEventLog, RuntimeNotFoundLogsBothErrors) {
@@ -631,6 +728,63 @@ TEST(ServiceEventLog, RuntimeNotFoundLogsBothErrors) {
                                       {true, kJavaVersionMissing},
                                       {true, "El servicio VtLogNoRuntime no se puede iniciar."},
                                   }));
+}
+
+TEST(ServiceEventLog, MessageBeforeConnectingGoesToTheEventLog) {
+  REQUIRE_EVENT_LOG();
+  ServiceCase service("VtLogEarly", "");
+  UseDamagedArchiveLauncher(service, "args\n");
+  service.Install();
+  EventLog log;
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  EXPECT_EQ(control.WaitFor(SERVICE_STOPPED).state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(log.WaitForEvents(3), (std::vector<Event>{
+                                      {true, kDamagedArchives},
+                                      {false, "Servicio VtLogEarly iniciado."},
+                                      {false, "Servicio VtLogEarly detenido."},
+                                  }));
+}
+
+// A stop control that comes once the VM is destroyed, while the runtime is
+// being unloaded (the test runtime holds the unload until the test deletes
+// the gate file) and before the stop is reported, only reports: nothing
+// calls into the unloaded runtime, and the service stops normally. Under
+// Wine a crash of the stop thread would not end the process (Wine's debugger
+// holds the thread while the others report the stop), but Wine reports it on
+// the service's standard error, which is the event-log session's log.
+TEST(ServiceEventLog, StopAfterVmDestroyedOnlyReports) {
+  REQUIRE_EVENT_LOG();
+  ServiceCase service("VtStopAfterVm", "unload-gate {dir}\\unload.gate\n");
+  service.Install();
+  EventLog log;
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  const std::string gate = service.application.directory + "\\unload.gate";
+  ASSERT_TRUE(WaitForFile(gate));
+  Status unloading = control.Query();
+  ASSERT_EQ(unloading.state, static_cast<DWORD>(SERVICE_RUNNING));
+  UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, unloading.processId));
+  ASSERT_TRUE(process);
+
+  std::optional<Status> stopping = control.Control(SERVICE_CONTROL_STOP);
+  ASSERT_TRUE(stopping.has_value());
+  EXPECT_EQ(stopping->state, static_cast<DWORD>(SERVICE_STOP_PENDING));
+  ASSERT_TRUE(DeleteFileA(gate.c_str()));
+
+  ASSERT_EQ(WaitForSingleObject(process.get(), kStateTimeoutMs), WAIT_OBJECT_0);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  Status stopped = control.WaitFor(SERVICE_STOPPED);
+  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(stopped.win32ExitCode, 0u);
+  EXPECT_EQ(stopped.serviceExitCode, 0u);
+  EXPECT_EQ(log.WaitForEvents(2), (std::vector<Event>{
+                                      {false, "Servicio VtStopAfterVm iniciado."},
+                                      {false, "Servicio VtStopAfterVm detenido."},
+                                  }));
+  EXPECT_FALSE(log.Contains("Unhandled")) << "a thread of the service crashed";
 }
 
 TEST(ServiceEventLog, StopBySystemExitLogsStartAndStop) {

@@ -241,15 +241,24 @@ struct Vm {
 };
 
 Vm theVm;
-thread_local ThreadState currentThread;
+// Each thread's state, made on first use and never freed. Held through a
+// plain pointer: a thread_local object with a destructor would make the C++
+// runtime pin this library until the thread ends, so that FreeLibrary would
+// not unload it as it unloads a real runtime.
+thread_local ThreadState* currentThreadState = nullptr;
+
+ThreadState& CurrentThread() {
+  if (currentThreadState == nullptr) currentThreadState = new ThreadState();
+  return *currentThreadState;
+}
 // Attached non-daemon threads: DestroyJavaVM waits until the others detach.
 std::atomic<int> attachedThreads{0};
 
 ThreadState& StateOf(JNIEnv* env) {
   ThreadState& state = *reinterpret_cast<ThreadState*>(env);
-  if (&state != &currentThread)
+  if (&state != &CurrentThread())
     Trace("error: a JNIEnv used on a thread other than its own (thread " +
-          Quoted(currentThread.name) + ")");
+          Quoted(CurrentThread().name) + ")");
   return state;
 }
 
@@ -575,7 +584,7 @@ struct ScriptThread {
 
 DWORD WINAPI ScriptThreadProc(void* parameter) {
   auto* job = static_cast<ScriptThread*>(parameter);
-  currentThread.name = job->name;
+  CurrentThread().name = job->name;
   Sleep(job->milliseconds);
   if (!job->text.empty()) PrintLine(CurrentOut(), job->text);
   Trace("thread ends " + Quoted(job->name));
@@ -610,7 +619,7 @@ LRESULT CALLBACK ScriptWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 DWORD WINAPI WindowThreadProc(void* parameter) {
   auto* job = static_cast<WindowJob*>(parameter);
-  currentThread.name = "AWT-EventQueue-0";
+  CurrentThread().name = "AWT-EventQueue-0";
   WNDCLASSW windowClass = {};
   windowClass.lpfnWndProc = ScriptWindowProc;
   windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -662,6 +671,11 @@ void WriteScriptFile(const std::string& path, const std::string& text) {
   DWORD written;
   WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
+
+// The file of the last unload-gate step; empty when there was none. Written
+// by a script, read when the library is unloaded.
+std::string unloadGate;
+std::mutex unloadGateLock;
 
 // Runs `type`'s script as its main(args). Returns with a pending exception
 // when the script throws; exit and abort do not return.
@@ -792,6 +806,11 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
         InstallExitRefusal(thread, type, step.line, step.text);
         if (thread.pending != nullptr) return;
         break;
+      case StepKind::kUnloadGate: {
+        std::lock_guard<std::mutex> hold(unloadGateLock);
+        unloadGate = step.word;
+        break;
+      }
     }
   }
 }
@@ -1334,18 +1353,18 @@ const JNINativeInterface_ nativeTable = MakeNativeTable();
 
 void AttachAs(const std::string& name, bool daemon) {
   if (!daemon) ++attachedThreads;
-  currentThread.env.functions = &nativeTable;
-  currentThread.name = name;
-  currentThread.attached = true;
-  currentThread.daemon = daemon;
+  CurrentThread().env.functions = &nativeTable;
+  CurrentThread().name = name;
+  CurrentThread().attached = true;
+  CurrentThread().daemon = daemon;
 }
 
 jint Attach(JavaVM*, void** env, void* arguments, bool daemon) {
   if (!theVm.created) return JNI_ERR;
   auto* attach = static_cast<JavaVMAttachArgs*>(arguments);
-  if (currentThread.attached) {
-    *env = &currentThread.env;
-    Trace("AttachCurrentThread already attached as " + Quoted(currentThread.name));
+  if (CurrentThread().attached) {
+    *env = &CurrentThread().env;
+    Trace("AttachCurrentThread already attached as " + Quoted(CurrentThread().name));
     return JNI_OK;
   }
   std::string name;
@@ -1367,7 +1386,7 @@ jint Attach(JavaVM*, void** env, void* arguments, bool daemon) {
     return JNI_EVERSION;
   }
   AttachAs(name, daemon);
-  *env = &currentThread.env;
+  *env = &CurrentThread().env;
   return JNI_OK;
 }
 
@@ -1379,29 +1398,29 @@ jint JNICALL AttachCurrentThreadAsDaemon(JavaVM* vm, void** env, void* arguments
 }
 
 jint JNICALL DetachCurrentThread(JavaVM*) {
-  Trace("DetachCurrentThread " + (currentThread.attached ? Quoted(currentThread.name)
+  Trace("DetachCurrentThread " + (CurrentThread().attached ? Quoted(CurrentThread().name)
                                                          : std::string("(not attached)")));
-  if (!currentThread.attached) return JNI_OK;
-  if (!currentThread.daemon) --attachedThreads;
-  currentThread.attached = false;
-  currentThread.pending = nullptr;
+  if (!CurrentThread().attached) return JNI_OK;
+  if (!CurrentThread().daemon) --attachedThreads;
+  CurrentThread().attached = false;
+  CurrentThread().pending = nullptr;
   return JNI_OK;
 }
 
 jint JNICALL GetEnv(JavaVM*, void** env, jint version) {
-  if (!currentThread.attached) {
+  if (!CurrentThread().attached) {
     *env = nullptr;
     return JNI_EDETACHED;
   }
   if (version < JNI_VERSION_1_1) return JNI_EVERSION;
-  *env = &currentThread.env;
+  *env = &CurrentThread().env;
   return JNI_OK;
 }
 
 // Waits for every non-daemon thread that the application started, as a real
 // runtime does before it lets DestroyJavaVM return.
 jint JNICALL DestroyJavaVM(JavaVM*) {
-  if (!currentThread.attached) AttachAs("DestroyJavaVM", false);
+  if (!CurrentThread().attached) AttachAs("DestroyJavaVM", false);
   std::vector<HANDLE> threads;
   {
     std::lock_guard<std::mutex> hold(theVm.lock);
@@ -1412,7 +1431,7 @@ jint JNICALL DestroyJavaVM(JavaVM*) {
   for (HANDLE thread : threads) WaitForSingleObject(thread, INFINITE);
   while (attachedThreads > 1) Sleep(20);
   theVm.created = false;
-  currentThread.attached = false;
+  CurrentThread().attached = false;
   --attachedThreads;
   Trace("DestroyJavaVM returns 0");
   return JNI_OK;
@@ -1673,7 +1692,7 @@ jint CreateVm(JavaVM** vm, void** env, JavaVMInitArgs* args) {
   theVm.created = theVm.everCreated = true;
   AttachAs("main", false);
   *vm = &theVm.vm;
-  *env = &currentThread.env;
+  *env = &CurrentThread().env;
   Trace("JNI_CreateJavaVM result 0");
   return JNI_OK;
 }
@@ -1685,8 +1704,30 @@ extern "C" {
 // When VANTREL_TEST_JVM_PROBE_MUTEX names a mutex, the end of the process
 // records whether some handle to it was still open: a launcher that closed
 // its single-instance mutex before ending leaves it "released".
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+// With an unload-gate step run, FreeLibrary's unload (not the process's end)
+// writes the gate's file and waits until the file is gone, at most a minute:
+// the VM is destroyed by then, the library not yet unmapped. The loader lock
+// is held meanwhile, so threads of the process that start now run only once
+// the library is gone.
+void PassUnloadGate() {
+  std::string gate;
+  {
+    std::lock_guard<std::mutex> hold(unloadGateLock);
+    gate = unloadGate;
+  }
+  if (gate.empty()) return;
+  Trace("unload waits for its gate");
+  WriteScriptFile(gate, "unloading");
+  std::wstring path = WideFromUtf8(gate);
+  for (int waited = 0; waited < 60000 && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; waited += 50) {
+    Sleep(50);
+  }
+  Trace("unload passes its gate");
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason != DLL_PROCESS_DETACH) return TRUE;
+  if (reserved == nullptr) PassUnloadGate();
   wchar_t name[MAX_PATH];
   DWORD n = GetEnvironmentVariableW(L"VANTREL_TEST_JVM_PROBE_MUTEX", name, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return TRUE;

@@ -21,6 +21,7 @@ constexpr KindName kKinds[] = {
     {"err-print", StepKind::kErrPrint}, {"out-bulk", StepKind::kOutBulk},
     {"thread-abort", StepKind::kThreadAbort},
     {"refuse-exit", StepKind::kRefuseExit},
+    {"unload-gate", StepKind::kUnloadGate},
 };
 
 // Cuts the first space-separated word off `rest`.
@@ -83,6 +84,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
       case StepKind::kProperty:
       case StepKind::kWaitStop:
       case StepKind::kWaitFile:
+      case StepKind::kUnloadGate:
         step.word = rest;
         if (step.word.empty()) return fail("needs an operand");
         break;

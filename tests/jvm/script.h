@@ -25,6 +25,7 @@ enum class StepKind {
   kErrPrint,    // err-print TEXT
   kOutBulk,     // out-bulk BYTES
   kThreadAbort, // thread-abort MS
+  kUnloadGate,  // unload-gate FILE
 };
 
 struct Step {
