@@ -121,8 +121,12 @@ std::vector<std::uint8_t> IconFileFromResources(const std::vector<Resource>& res
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::uint8_t* e = group->data.data() + 6 + 14 * i;
     const Resource* image = FindResource(resources, kRtIcon, ReadU16(e + 12));
-    // A crafted group can list one image many times: the file stays below 2 GB.
-    if (image == nullptr || offset + image->data.size() > 0x7FFFFFFF) return {};
+    // A crafted group could list one image thousands of times and so make a
+    // file far larger than the launcher: each image may be listed once.
+    if (image == nullptr || std::find(images.begin(), images.end(), image) != images.end() ||
+        offset + image->data.size() > 0x7FFFFFFF) {
+      return {};
+    }
     w.Bytes(e, 8);
     w.U32(static_cast<std::uint32_t>(image->data.size()));
     w.U32(static_cast<std::uint32_t>(offset));
