@@ -40,7 +40,7 @@ bool IsDeviceName(std::string_view name) {
 }  // namespace
 
 bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name.find("..") != std::string_view::npos) return false;
+  if (name.empty() || name == "." || name == "..") return false;
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|;", c) != nullptr) return false;
   }

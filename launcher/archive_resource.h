@@ -45,7 +45,7 @@ bool ParseArchiveResource(const void* bytes, std::size_t size, std::vector<Archi
 const char* DescribeArchiveProblem(ArchiveProblem problem);
 
 // True when name can only ever name a file inside the directory it is
-// joined to: not empty, no separator, drive or stream colon, no "..", no
+// joined to: not empty, not "." or "..", no separator, drive or stream colon, no
 // character Windows refuses in a name, no ';' (which would split the class
 // path into two entries), no trailing dot or space (Windows
 // drops those, so two names could meet in one file), and no device name such

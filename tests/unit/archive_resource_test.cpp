@@ -127,10 +127,10 @@ TEST(ParseArchiveResource, RefusesDamagedResources) {
 
 TEST(IsPlainFileName, AcceptsOnlyNamesThatStayInTheirDirectory) {
   const char* plain[] = {"a.jar", "Tamo.jar", "lib-1.0.zip", "a b.jar", "x", ".jar", "con1.jar", "COM0.jar",
-                         "nulx.jar", "\xE1rbol.jar"};
+                         "nulx.jar", "\xE1rbol.jar", "a..jar", "app..v2.jar", "..a.jar"};
   for (const char* name : plain) EXPECT_TRUE(IsPlainFileName(name)) << name;
   const char* refused[] = {"",        ".",       "..",     "..\\x.jar", "../x.jar", "a\\b.jar", "a/b.jar",
-                           "C:x.jar", "a.jar:s", "a..jar", "x.jar.",    "x.jar ",   "a*.jar",   "a?.jar",
+                           "C:x.jar", "a.jar:s", "x.jar.",    "x.jar ",   "a*.jar",   "a?.jar",
                            "a|b.jar", "a<b",     "a>b",    "a\"b",      "a;b.jar",  "a\tb.jar", "NUL",
                            "nul.jar", "Con",     "aux.x",  "PRN.zip",   "com1.jar", "LPT9",     "NUL .jar"};
   for (const char* name : refused) EXPECT_FALSE(IsPlainFileName(name)) << name;
