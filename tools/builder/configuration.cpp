@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include <toml++/toml.h>
 
@@ -175,6 +176,116 @@ std::string FormatProblem(const std::string& text, int arguments) {
   return {};
 }
 
+// Debian's toml++ 3.3 reaches undefined behaviour on a few malformed
+// constructs (fixed in later releases): a non-ASCII character where a key or
+// a value is expected, a table header whose name does not start like a key
+// ("[+a]", "[[[", "[&"), and a non-ASCII character right after a line-ending
+// backslash of a multi-line string. None is valid TOML but the last, which
+// is refused too (write the character as \uXXXX). The text is checked
+// before the parser sees it; the line and problem of the first such
+// construct, or line 0 when there is none.
+std::pair<int, const char*> UnsafeTomlConstruct(std::string_view text) {
+  int line = 1;
+  int depth = 0;            // arrays and inline tables open in a value
+  bool lineStart = true;    // nothing but blanks so far on this line
+  bool inHeader = false;    // between the brackets of a table header
+  bool expectKey = false;   // in a header, after "[", "[[" or "."
+  auto isKeyStart = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '"' || c == '\'';
+  };
+  const char* const kHeader = "a table header must name a table (a bare key or a quoted one)";
+  std::size_t i = 0;
+  auto newline = [&]() {
+    ++line;
+    lineStart = true;
+    inHeader = false;
+  };
+  while (i < text.size()) {
+    char c = text[i];
+    if (expectKey && c != ' ' && c != '\t' && !isKeyStart(c)) return {line, kHeader};
+    if (c == '\n') {
+      newline();
+      ++i;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    expectKey = false;
+    if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return {line, "a non-ASCII character outside a quoted string or a comment"};
+    }
+    bool wasLineStart = lineStart;
+    lineStart = false;
+    if (c == '"' || c == '\'') {
+      bool multi = text.compare(i, 3, std::string(3, c)) == 0;
+      i += multi ? 3 : 1;
+      while (i < text.size()) {
+        char d = text[i];
+        if (multi && text.compare(i, 3, std::string(3, c)) == 0) {
+          i += 3;
+          while (i < text.size() && text[i] == c) ++i;  // up to two quotes may end the content
+          break;
+        }
+        if (!multi && d == c) {
+          ++i;
+          break;
+        }
+        if (d == '\n') {
+          if (!multi) break;  // the parser reports the unterminated string
+          ++line;
+          ++i;
+          continue;
+        }
+        if (d == '\\' && c == '"') {
+          std::size_t j = i + 1;
+          while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r')) ++j;
+          if (multi && j < text.size() && text[j] == '\n') {
+            // A line-ending backslash: the blanks and line breaks after it are trimmed.
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) {
+              if (text[j] == '\n') ++line;
+              ++j;
+            }
+            if (j < text.size() && static_cast<unsigned char>(text[j]) >= 0x80) {
+              return {line, "a non-ASCII character right after a line-ending backslash (write it as \\uXXXX)"};
+            }
+            i = j;
+            continue;
+          }
+          i += (i + 1 < text.size() && text[i + 1] != '\n') ? 2 : 1;  // an escape: the next character is taken as it is
+          continue;
+        }
+        ++i;
+      }
+      continue;
+    }
+    if (c == '[' && wasLineStart && depth == 0) {
+      inHeader = true;
+      ++i;
+      if (i < text.size() && text[i] == '[') ++i;
+      expectKey = true;
+      continue;
+    }
+    if (inHeader) {
+      if (c == '.') expectKey = true;
+      if (c == ']') inHeader = false;
+      ++i;
+      continue;
+    }
+    if (c == '[' || c == '{') ++depth;
+    if ((c == ']' || c == '}') && depth > 0) --depth;
+    ++i;
+  }
+  if (expectKey) return {line, kHeader};
+  return {0, nullptr};
+}
+
 class ConfigurationReader {
  public:
   explicit ConfigurationReader(const std::filesystem::path& path) : path_(path), directory_(path.parent_path()) {}
@@ -182,6 +293,9 @@ class ConfigurationReader {
   LauncherConfiguration Read() {
     std::vector<std::uint8_t> bytes = ReadWholeFile(path_);
     std::string text(bytes.begin(), bytes.end());
+    if (auto [line, problem] = UnsafeTomlConstruct(text); problem != nullptr) {
+      throw BuildError(PathText(path_) + ":" + std::to_string(line) + ": " + problem);
+    }
     toml::table root;
     try {
       root = toml::parse(text, PathText(path_));
@@ -455,6 +569,11 @@ class ConfigurationReader {
     info.fileVersion = *ParseVersionNumber(values["file-version"]);
     info.productVersion = *ParseVersionNumber(values["product-version"]);
     for (const VersionKey& v : kVersionKeys) info.strings.emplace_back(v.resourceName, values[v.key]);
+    try {
+      MakeVersionResource(info);
+    } catch (const BuildError& error) {
+      Fail(table ? table->source() : root.source(), "version", error.what());
+    }
   }
 
   void ReadManifestSettings(const toml::table& root) {
@@ -585,7 +704,7 @@ LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& re
     if (!r.type.IsName() && (r.type.id == kRtIcon || r.type.id == kRtGroupIcon)) configuration.icon.push_back(r);
   }
   if (!configuration.icon.empty() && IconFileFromResources(configuration.icon, kIconGroupId).empty()) {
-    throw BuildError(fileName + ": malformed icon resources (group 1 is missing or lists missing images)");
+    throw BuildError(fileName + ": malformed icon resources (group 1 is missing, or lists missing images or one image twice)");
   }
   if (const Resource* version = FindResource(resources, kRtVersion, 1)) {
     if (auto info = ReadVersionResource(version->data)) configuration.version = *info;
