@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# scripts/fuzz.sh [SECONDS]
+# scripts/fuzz.sh [SECONDS | --build-only]
 # Builds the fuzzing tree build/fuzz (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every target of tests/fuzz for
 # SECONDS each (default 180), one after the other, on a scratch copy of its
 # seed corpus. Prints per target the executions, the coverage reached
 # (cov: edges, ft: features) and the findings; each finding's input is kept
 # in build/fuzz/findings/NAME/. Exits non-zero when anything was found.
+# --build-only configures and builds the tree and stops (scripts/test.sh
+# then runs each target's brief test through CTest).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 seconds=${1:-180}
-[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2; }
+build_only=0
+if [[ $seconds == --build-only ]]; then
+  build_only=1
+elif [[ ! $seconds =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: scripts/fuzz.sh [SECONDS | --build-only]" >&2
+  exit 2
+fi
 
 scripts/setup.sh
 
@@ -27,6 +35,7 @@ if [[ ! -f $dir/build.ninja ]]; then
 fi
 echo "== building $dir"
 ninja -C "$dir" -j2 || { echo "fuzz: building $dir failed" >&2; exit 1; }
+[[ $build_only -eq 0 ]] || exit 0
 
 targets=()
 for source in tests/fuzz/*_fuzz.cpp; do
