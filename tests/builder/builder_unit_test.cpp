@@ -254,3 +254,13 @@ TEST(SixteenBitLengths, ValuesBeyondThemAreRefused) {
   table[1] += 's';
   EXPECT_THROW(MakeStringTableResources(table), BuildError);
 }
+
+// Configuration files on which the TOML library reached undefined behaviour
+// (found by fuzzing, kept in the fuzz corpus): each ends in a BuildError.
+TEST(ConfigurationFile, InputTheTomlLibraryMisreadsEndsInAnError) {
+  const std::filesystem::path corpus = std::filesystem::path(VANTREL_SOURCE_DIR) / "tests/fuzz/corpus/configuration";
+  for (const char* name : {"non-ascii-key.toml", "header.toml", "line-ending-backslash.toml", "value-then-quotes.toml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(ReadConfigurationFile(corpus / name), BuildError);
+  }
+}
