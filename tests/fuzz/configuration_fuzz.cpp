@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ std::filesystem::path Directory() {
   static std::filesystem::path directory = [] {
     std::filesystem::path d = std::filesystem::temp_directory_path() / ("vantrel-fuzz-config-" + std::to_string(getpid()));
     std::filesystem::create_directories(d);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Directory(), ignored);
+    });
     Write(d / "app.jar", {'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     Write(d / "lib.zip", {});
     // A 1x1 24-bit bitmap and a 1x1 icon holding it.
