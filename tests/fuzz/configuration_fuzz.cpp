@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,34 +25,38 @@ void Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& b
   std::fclose(f);
 }
 
-// A scratch directory of this process with the files a configuration may name.
-std::filesystem::path Directory() {
-  static std::filesystem::path directory = [] {
-    std::filesystem::path d = std::filesystem::temp_directory_path() / ("vantrel-fuzz-config-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(Directory(), ignored);
-    });
-    Write(d / "app.jar", {'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    Write(d / "lib.zip", {});
+// A scratch directory of this process with the files a configuration may
+// name, removed when the process exits.
+struct Scratch {
+  std::filesystem::path path;
+  Scratch() : path(std::filesystem::temp_directory_path() / ("vantrel-fuzz-config-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path);
+    Write(path / "app.jar", {'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Write(path / "lib.zip", {});
     // A 1x1 24-bit bitmap and a 1x1 icon holding it.
     std::vector<std::uint8_t> info = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0,
                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::vector<std::uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
     bmp.insert(bmp.end(), info.begin(), info.end());
     bmp.insert(bmp.end(), {0, 0, 255, 0});
-    Write(d / "splash.bmp", bmp);
+    Write(path / "splash.bmp", bmp);
     std::vector<std::uint8_t> image = info;
     image[8] = 2;  // height of colour and mask
     image.insert(image.end(), {0, 0, 255, 0, 0, 0, 0, 0});
     std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 24, 0,
                                      static_cast<std::uint8_t>(image.size()), 0, 0, 0, 22, 0, 0, 0};
     ico.insert(ico.end(), image.begin(), image.end());
-    Write(d / "app.ico", ico);
-    return d;
-  }();
-  return directory;
+    Write(path / "app.ico", ico);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::filesystem::path& Directory() {
+  static Scratch scratch;
+  return scratch.path;
 }
 
 }  // namespace
