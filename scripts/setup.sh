@@ -8,7 +8,7 @@ packages=(
   wine wine32:i386 wine64 xvfb xauth x11-utils
   googletest cmake ninja-build libtomlplusplus-dev
   icoutils osslsigncode python3-pefile openjdk-17-jdk-headless imagemagick
-  g++ python3
+  g++ python3 clang libclang-rt-14-dev
 )
 
 fail() { echo "setup: $*" >&2; exit 1; }

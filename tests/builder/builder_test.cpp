@@ -322,6 +322,16 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
        "{}/app.toml:2: jvm-search-order: must list search steps from \"0\" to \"8\", each at most once"},
       {"main-class = \"a.Main\"\n[version]\nfile-version = \"1.x\"\n",
        "{}/app.toml:3: version.file-version: must be one to four numbers from 0 to 65535 separated by dots"},
+      // Input on which the TOML library itself misbehaves: refused as any
+      // other error, the characters in the message as they were written.
+      {"main-class = \"a.Main\"\na\xC2\xA1 = 1\n",
+       "{}/app.toml:2: Error while parsing key-value pair: expected '=', saw '\xC2\xA1'"},
+      {"main-class = \"a.Main\"\n\xC3\xA9 = 1\n",
+       "{}/app.toml:2: Error while parsing root table: expected keys, tables, whitespace or comments, saw '\xC3\xA9'"},
+      {"main-class = \"a.Main\"\nx = \"\xF3\xB0\x80\x80\"\n",
+       "{}/app.toml:2: holds a character of the supplementary private use area (U+F0000 on), which is not supported"},
+      {"main-class = \"a.Main\"\n[+a]\n", "{}/app.toml:2: a table header must name a table (a bare key or a quoted one)"},
+      {"main-class = \"a.Main\"\n[[[a]]]\n", "{}/app.toml:2: a table header must name a table (a bare key or a quoted one)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.toml);
@@ -520,3 +530,54 @@ TEST_F(BuilderTest, OutputCanBeSignedAndVerifiedAndResigned) {
 }
 
 }  // namespace
+
+// The version information holds its texts in blocks with 16-bit lengths:
+// what fits is written whole and reads back, what does not is refused
+// rather than written as an empty block.
+TEST_F(BuilderTest, VersionTextsBeyondTheFormatAreRefusedAndTheLongestThatFitReadBack) {
+  std::string fits(30000, 'c');
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n[version]\ncomments = \"" + fits + "\"\n");
+  Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Builder("--print out.exe");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("comments = \"" + fits + "\"\n"), std::string::npos);
+  EXPECT_NE(r.out.find("file-version = \"1.0.0.0\"\n"), std::string::npos);
+  fs::remove(dir_ / "out.exe");
+
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n[version]\ncomments = \"" + std::string(40000, 'c') + "\"\n");
+  r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "vantrel-build: " + (dir_ / "app.toml").string() +
+                       ":2: version: the version information is too long: its texts must fit in 65535 bytes together\n");
+  EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+}
+
+// Accented letters, which the TOML library cannot be shown as they are,
+// come through in every place a string may hold them.
+TEST_F(BuilderTest, AccentedLettersComeThroughTheConfigurationFile) {
+  Spit(dir_ / "app.toml",
+       "main-class = \"a.Main\" # caf\xC3\xA9\n"
+       "[service]\n"
+       "description = \"\"\"\\\n    \xC2\xA7 \xC3\xA9t\xC3\xA9\"\"\"\n"
+       "[messages]\nclass-not-found = '\xC2\xBF" "D\xC3\xB3nde est\xC3\xA1 %s?'\n"
+       "[version]\ncomments = \"\xD0\x96\xE3\x80\x81\xEF\xAF\x96\"\n");
+  Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Builder("--print out.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\ndescription = \"\xC2\xA7 \xC3\xA9t\xC3\xA9\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nclass-not-found = \"\xC2\xBF" "D\xC3\xB3nde est\xC3\xA1 %s?\"\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\ncomments = \"\xD0\x96\xE3\x80\x81\xEF\xAF\x96\"\n"), std::string::npos);
+}
+
+// Only the names "." and ".." themselves are refused; dots inside a name are fine.
+TEST_F(BuilderTest, ArchiveNamesWithDoubleDotsAreEmbeddedAndExtracted) {
+  Spit(dir_ / "app..v2.jar", "PK two dots");
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n[archives]\nfiles = [\"app..v2.jar\"]\n");
+  Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  PrintTo(dir_ / "out.exe", dir_ / "extracted");
+  EXPECT_EQ(Slurp(dir_ / "extracted/app..v2.jar"), "PK two dots");
+  EXPECT_NE(Slurp(dir_ / "extracted/app.toml").find("files = [\"app..v2.jar\"]"), std::string::npos);
+}

@@ -199,3 +199,68 @@ TEST(AtomicOutputFile, StreamsFilesPatchesAndLeavesNothingWhenAFileChanged) {
   EXPECT_EQ(std::string(written.begin(), written.end()), "HEad" + content);
   std::filesystem::remove_all(dir);
 }
+
+// Inputs fuzzing found, each once accepted and written back different or far
+// larger: a bitmap whose colour table claims two billion colours, and an
+// icon group listing one image many times.
+TEST(Pictures, WhatCannotBeExtractedAsItWasReadIsRefused) {
+  const std::uint8_t bitmap[] = {
+      'B',  'M',  0x42, 0, 0, 0, 0, 0, 0, 0, 0x3E, 0, 0, 0,                      // file header, pixels at 62
+      0x28, 0,    0,    0, 1, 0, 0, 0, 1, 0, 0,    0, 1, 0, 1, 0, 0, 0, 0, 0,  // 1 x 1, 1 bit
+      4,    0,    0,    0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,                  // image size, resolution
+      2,    0,    0,    0x7D, 0,    0,    0,    0,                          // 2,097,152,002 colours
+      0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0,                          // two colours at 54
+      0x80, 0,    0,    0};                                                     // one row at 62
+  std::string problem;
+  EXPECT_TRUE(BitmapResourceFromFile(std::vector<std::uint8_t>(bitmap, bitmap + sizeof bitmap), problem).empty());
+  EXPECT_EQ(problem, "is not a usable BMP picture (its colour table does not fit before its pixels)");
+
+  std::vector<std::uint8_t> fine(bitmap, bitmap + sizeof bitmap);
+  fine[46] = 2;
+  fine[49] = 0;  // two colours: the table ends at 62
+  std::vector<std::uint8_t> resource = BitmapResourceFromFile(fine, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_EQ(BitmapFileFromResource(resource), fine);
+
+  Resource image;
+  image.type = ResourceKey::Number(kRtIcon);
+  image.name = ResourceKey::Number(1);
+  image.data.assign(4000, 0);
+  Resource group;
+  group.type = ResourceKey::Number(kRtGroupIcon);
+  group.name = ResourceKey::Number(1);
+  group.data = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0, 0xA0, 0x0F, 0, 0, 1, 0};
+  EXPECT_EQ(IconFileFromResources({image, group}, 1).size(), 6u + 16u + 4000u);
+  group.data[4] = 2;  // the same image listed twice
+  group.data.insert(group.data.end(), group.data.begin() + 6, group.data.begin() + 20);
+  EXPECT_TRUE(IconFileFromResources({image, group}, 1).empty());
+}
+
+// Every length the formats store in 16 bits: what fits is written, what
+// does not is refused instead of being written cut.
+TEST(SixteenBitLengths, ValuesBeyondThemAreRefused) {
+  VersionInfo info;
+  info.strings = {{"Comments", std::string(30000, 'c')}};
+  auto back = ReadVersionResource(MakeVersionResource(info));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->strings.at(0).second, std::string(30000, 'c'));
+  info.strings = {{"Comments", std::string(40000, 'c')}};
+  EXPECT_THROW(MakeVersionResource(info), BuildError);
+  info.strings = {{"Comments", std::string(20000, 'c')}, {"ProductName", std::string(20000, 'p')}};
+  EXPECT_THROW(MakeVersionResource(info), BuildError);
+
+  StringTable table = {{1, std::string(65535, 's')}};
+  EXPECT_EQ(ReadStringTable(MakeStringTableResources(table), "x.exe"), table);
+  table[1] += 's';
+  EXPECT_THROW(MakeStringTableResources(table), BuildError);
+}
+
+// Configuration files on which the TOML library reached undefined behaviour
+// (found by fuzzing, kept in the fuzz corpus): each ends in a BuildError.
+TEST(ConfigurationFile, InputTheTomlLibraryMisreadsEndsInAnError) {
+  const std::filesystem::path corpus = std::filesystem::path(VANTREL_SOURCE_DIR) / "tests/fuzz/corpus/configuration";
+  for (const char* name : {"non-ascii-key.toml", "header.toml", "line-ending-backslash.toml", "value-then-quotes.toml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(ReadConfigurationFile(corpus / name), BuildError);
+  }
+}

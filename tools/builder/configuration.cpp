@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include <toml++/toml.h>
 
@@ -175,6 +176,185 @@ std::string FormatProblem(const std::string& text, int arguments) {
   return {};
 }
 
+// Debian's toml++ 3.3 reaches undefined behaviour on two kinds of input
+// (both fixed in later releases), which the text is kept from:
+//
+// - Asked whether a character is whitespace, which it asks of characters
+//   around keys and values, it reaches an unreachable point for most of
+//   U+00A1-U+0499, U+2C6E-U+3067 and U+FBD6-U+FEFE, which includes every
+//   accented Latin letter. Before parsing, each character of those ranges
+//   becomes one of the supplementary private-use plane (U+F0000 on), which
+//   the library handles; the parsed strings and every message get the
+//   original characters back. A text that already holds a character of
+//   that plane's first part is refused: it could not be told apart.
+// - A table header whose name does not start like a key ("[+a]", "[[[",
+//   "[&") fails an assertion. Such a header is refused first.
+constexpr char32_t kStandInBase = 0xF0000;
+
+struct AwkwardRange {
+  char32_t first, last;
+};
+constexpr AwkwardRange kAwkward[] = {{0xA1, 0x499}, {0x2C6E, 0x2FFF}, {0x3001, 0x3067}, {0xFBD6, 0xFEFE}};
+constexpr char32_t kStandInCount = (0x499 - 0xA1 + 1) + (0x2FFF - 0x2C6E + 1) + (0x3067 - 0x3001 + 1) + (0xFEFE - 0xFBD6 + 1);
+
+// The code point at `text[i]` and its length in bytes; length 0 when the
+// bytes there are not valid UTF-8 (the parser reports those).
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char b = byte(i);
+  std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return {0, 0};
+  char32_t c = length == 1 ? b : b & (0x3F >> (length - 1));
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
+    c = c << 6 | (byte(i + k) & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, length};
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The text with each awkward character swapped for its stand-in, or (when
+// `back`) each stand-in for its character. `line` gets the line of a
+// character that is already a stand-in (0: none), which a forward swap refuses.
+std::string SwapAwkward(std::string_view text, bool back, int* line) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  int current = 1;
+  if (line) *line = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    auto [c, length] = DecodeUtf8(text, i);
+    if (length <= 1) {
+      if (text[i] == '\n') ++current;
+      out += text[i++];
+      continue;
+    }
+    char32_t swapped = c;
+    if (c >= kStandInBase && c < kStandInBase + kStandInCount) {
+      if (back) {
+        char32_t index = c - kStandInBase;
+        for (const AwkwardRange& r : kAwkward) {
+          if (index <= r.last - r.first) {
+            swapped = r.first + index;
+            break;
+          }
+          index -= r.last - r.first + 1;
+        }
+      } else if (line && *line == 0) {
+        *line = current;
+      }
+    } else if (!back) {
+      char32_t index = 0;
+      for (const AwkwardRange& r : kAwkward) {
+        if (c >= r.first && c <= r.last) {
+          swapped = kStandInBase + index + (c - r.first);
+          break;
+        }
+        index += r.last - r.first + 1;
+      }
+    }
+    AppendUtf8(out, swapped);
+    i += length;
+  }
+  return out;
+}
+
+// Every string of the parsed tree with its awkward characters back.
+void RestoreAwkward(toml::node& node) {
+  if (auto* text = node.as_string()) {
+    text->get() = SwapAwkward(text->get(), true, nullptr);
+  } else if (auto* array = node.as_array()) {
+    for (toml::node& item : *array) RestoreAwkward(item);
+  } else if (auto* table = node.as_table()) {
+    for (auto&& [key, value] : *table) RestoreAwkward(value);
+  }
+}
+
+// The line of the first table header that does not start like a key, or 0.
+// A header is a '[' first on its line outside a multi-line string; a
+// string starts only where a key or a value may start, as in the parser.
+int BadTableHeaderLine(std::string_view text) {
+  int line = 1;
+  bool lineStart = true;   // nothing but blanks so far on this line
+  char previous = '\n';    // the last character that was not a blank
+  auto isKeyStart = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '"' || c == '\'';
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (c == '\n') {
+      ++line;
+      lineStart = true;
+      previous = '\n';
+      ++i;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '[' && lineStart) {
+      // Checked wherever it is, inside an array too: the configuration has
+      // no nested arrays, so nothing valid is refused.
+      std::size_t j = i + 1;
+      if (j < text.size() && text[j] == '[') ++j;
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+      if (j >= text.size() || !isKeyStart(text[j])) return line;
+    }
+    lineStart = false;
+    bool stringMayStart = std::string_view("\n=[,{.").find(previous) != std::string_view::npos;
+    previous = c;
+    if ((c == '"' || c == '\'') && stringMayStart) {
+      bool multi = text.compare(i, 3, std::string(3, c)) == 0;
+      i += multi ? 3 : 1;
+      while (i < text.size()) {
+        if (multi && text.compare(i, 3, std::string(3, c)) == 0) {
+          i += 3;
+          while (i < text.size() && text[i] == c) ++i;  // up to two quotes may end the content
+          break;
+        }
+        if (!multi && text[i] == c) {
+          ++i;
+          break;
+        }
+        if (text[i] == '\n') {
+          if (!multi) break;  // the parser reports the unterminated string
+          ++line;
+        }
+        if (text[i] == '\\' && c == '"' && i + 1 < text.size() && text[i + 1] != '\n') ++i;
+        ++i;
+      }
+      previous = c;
+      continue;
+    }
+    ++i;
+  }
+  return 0;
+}
+
 class ConfigurationReader {
  public:
   explicit ConfigurationReader(const std::filesystem::path& path) : path_(path), directory_(path.parent_path()) {}
@@ -182,13 +362,33 @@ class ConfigurationReader {
   LauncherConfiguration Read() {
     std::vector<std::uint8_t> bytes = ReadWholeFile(path_);
     std::string text(bytes.begin(), bytes.end());
+    if (int line = BadTableHeaderLine(text)) {
+      throw BuildError(PathText(path_) + ":" + std::to_string(line) +
+                       ": a table header must name a table (a bare key or a quoted one)");
+    }
+    int standInLine = 0;
+    text = SwapAwkward(text, false, &standInLine);
+    if (standInLine != 0) {
+      throw BuildError(PathText(path_) + ":" + std::to_string(standInLine) +
+                       ": holds a character of the supplementary private use area (U+F0000 on), which is not supported");
+    }
     toml::table root;
     try {
       root = toml::parse(text, PathText(path_));
     } catch (const toml::parse_error& error) {
       throw BuildError(PathText(path_) + ":" + std::to_string(error.source().begin.line) + ": " +
-                       std::string(error.description()));
+                       SwapAwkward(error.description(), true, nullptr));
     }
+    RestoreAwkward(root);
+    try {
+      return Check(root);
+    } catch (const BuildError& error) {
+      // Keys are not swapped back in the tree; messages that name one are.
+      throw BuildError(SwapAwkward(error.what(), true, nullptr));
+    }
+  }
+
+  LauncherConfiguration Check(toml::table& root) {
     configuration_.inputFiles.push_back(path_);
     CheckKeys(root);
 
@@ -455,6 +655,11 @@ class ConfigurationReader {
     info.fileVersion = *ParseVersionNumber(values["file-version"]);
     info.productVersion = *ParseVersionNumber(values["product-version"]);
     for (const VersionKey& v : kVersionKeys) info.strings.emplace_back(v.resourceName, values[v.key]);
+    try {
+      MakeVersionResource(info);
+    } catch (const BuildError& error) {
+      Fail(table ? table->source() : root.source(), "version", error.what());
+    }
   }
 
   void ReadManifestSettings(const toml::table& root) {
@@ -585,7 +790,7 @@ LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& re
     if (!r.type.IsName() && (r.type.id == kRtIcon || r.type.id == kRtGroupIcon)) configuration.icon.push_back(r);
   }
   if (!configuration.icon.empty() && IconFileFromResources(configuration.icon, kIconGroupId).empty()) {
-    throw BuildError(fileName + ": malformed icon resources (group 1 is missing or lists missing images)");
+    throw BuildError(fileName + ": malformed icon resources (group 1 is missing, or lists missing images or one image twice)");
   }
   if (const Resource* version = FindResource(resources, kRtVersion, 1)) {
     if (auto info = ReadVersionResource(version->data)) configuration.version = *info;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "tools/builder/binary.h"
@@ -163,10 +165,14 @@ struct DirectoryReader {
   std::vector<Resource>* out;
   // A crafted directory could reach one table from many entries and so
   // describe billions of resources in a few bytes: every table and data
-  // entry may be reached once, and the data read may not add up to more
-  // than the file.
+  // entry may be reached once, resources may not share data, and the names
+  // read may not add up to more than the section. A name is read once
+  // however many entries use it, and shared by the resources below them.
   std::set<std::uint32_t> reached;
+  std::map<std::uint32_t, std::shared_ptr<const std::u16string>> names;
+  std::uint64_t nameBytesLeft = limit - base;
   std::uint64_t dataLeft = bytes.size();
+  std::vector<std::pair<std::size_t, std::size_t>> dataRanges;  // file offset, size
 
   [[noreturn]] void Bad(const char* problem) const {
     throw BuildError(image.FileName() + ": malformed resource directory (" + problem + ")");
@@ -175,17 +181,23 @@ struct DirectoryReader {
     if (base + std::uint64_t{offset} + size > limit) Bad("offset outside the section");
     return bytes.data() + base + offset;
   }
-  ResourceKey Key(std::uint32_t field) const {
+  ResourceKey Key(std::uint32_t field) {
     if ((field & 0x80000000u) == 0) {
       if (field > 0xFFFF) Bad("identifier out of range");
       return ResourceKey::Number(static_cast<std::uint16_t>(field));
     }
     std::uint32_t offset = field & 0x7FFFFFFFu;
+    auto known = names.find(offset);
+    if (known != names.end()) return ResourceKey{0, known->second};
     std::uint16_t length = ReadU16(At(offset, 2));
     if (length == 0) Bad("empty name");
     const std::uint8_t* p = At(offset + 2, 2u * length);
-    ResourceKey key;
-    for (std::uint16_t i = 0; i < length; ++i) key.name += static_cast<char16_t>(ReadU16(p + 2 * i));
+    if (2u + 2u * length > nameBytesLeft) Bad("names overlap");
+    nameBytesLeft -= 2u + 2u * length;
+    std::u16string name(length, u'\0');
+    for (std::uint16_t i = 0; i < length; ++i) name[i] = static_cast<char16_t>(ReadU16(p + 2 * i));
+    ResourceKey key = ResourceKey::Name(std::move(name));
+    names.emplace(offset, key.text);
     return key;
   }
   void Reach(std::uint32_t offset) {
@@ -223,6 +235,7 @@ struct DirectoryReader {
       std::size_t at = dataOffset(dataRva, dataSize);
       if (dataSize > dataLeft) Bad("resources share data");
       dataLeft -= dataSize;
+      if (dataSize != 0) dataRanges.emplace_back(at, dataSize);
       r.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + dataSize));
       out->push_back(std::move(r));
     }
@@ -246,7 +259,20 @@ std::vector<Resource> PeImage::ReadResources() const {
                          [this](std::uint32_t r, std::uint32_t s) { return OffsetOfRva(r, s, "data"); }, &resources);
   Resource path;
   reader.Directory(0, 0, path);
+  std::sort(reader.dataRanges.begin(), reader.dataRanges.end());
+  for (std::size_t i = 1; i < reader.dataRanges.size(); ++i) {
+    if (reader.dataRanges[i].first < reader.dataRanges[i - 1].first + reader.dataRanges[i - 1].second) {
+      reader.Bad("resources share data");
+    }
+  }
   SortResources(resources);
+  for (std::size_t i = 1; i < resources.size(); ++i) {
+    const Resource& a = resources[i - 1];
+    const Resource& b = resources[i];
+    if (a.type == b.type && a.name == b.name && a.language == b.language) {
+      reader.Bad("two resources of the same type, name and language");
+    }
+  }
   return resources;
 }
 
@@ -257,7 +283,8 @@ namespace {
 // data, each piece of data starting on an 8-byte boundary. Returns the
 // directory part; `dataOffsets` gets each resource's offset in the section.
 std::vector<std::uint8_t> LayOutDirectory(const std::vector<Resource>& resources, std::uint32_t sectionRva,
-                                          std::vector<std::uint32_t>& dataOffsets, std::uint32_t& totalSize) {
+                                          std::vector<std::uint32_t>& dataOffsets, std::uint32_t& totalSize,
+                                          const std::string& fileName) {
   struct Name {
     ResourceKey key;
     std::vector<std::size_t> resources;  // indices, one per language
@@ -273,6 +300,26 @@ std::vector<std::uint8_t> LayOutDirectory(const std::vector<Resource>& resources
     auto& names = types.back().names;
     if (names.empty() || !(names.back().key == r.name)) names.push_back(Name{r.name, {}});
     names.back().resources.push_back(i);
+  }
+
+  // A directory table counts its named and its numbered entries in 16 bits
+  // each: more would be written cut, as a directory Windows reads wrong.
+  auto checkCounts = [&fileName](const auto& items, auto keyOf, const char* what) {
+    std::size_t named = 0;
+    for (const auto& item : items) named += keyOf(item).IsName() ? 1 : 0;
+    if (named > 0xFFFF || items.size() - named > 0xFFFF) {
+      throw BuildError(fileName + ": too many resources: more than 65535 " + (named > 0xFFFF ? "named " : "numbered ") +
+                       what + " in one resource directory");
+    }
+  };
+  checkCounts(types, [](const Type& t) -> const ResourceKey& { return t.key; }, "types");
+  for (const Type& t : types) {
+    checkCounts(t.names, [](const Name& n) -> const ResourceKey& { return n.key; }, "names of one type");
+    for (const Name& n : t.names) {
+      if (n.resources.size() > 0xFFFF) {
+        throw BuildError(fileName + ": too many resources: more than 65535 languages of one resource in one resource directory");
+      }
+    }
   }
 
   // Offsets of every part, in layout order.
@@ -297,14 +344,14 @@ std::vector<std::uint8_t> LayOutDirectory(const std::vector<Resource>& resources
     for (std::size_t t = 0; t < types.size(); ++t) {
       if (types[t].key.IsName()) {
         typeNameAt[t] = offset + static_cast<std::uint32_t>(strings.size());
-        strings.U16(static_cast<std::uint16_t>(types[t].key.name.size()));
-        strings.Utf16(types[t].key.name);
+        strings.U16(static_cast<std::uint16_t>(types[t].key.name().size()));
+        strings.Utf16(types[t].key.name());
       }
       for (const Name& n : types[t].names) {
         if (n.key.IsName()) {
           nameNameAt[k] = offset + static_cast<std::uint32_t>(strings.size());
-          strings.U16(static_cast<std::uint16_t>(n.key.name.size()));
-          strings.Utf16(n.key.name);
+          strings.U16(static_cast<std::uint16_t>(n.key.name().size()));
+          strings.Utf16(n.key.name());
         }
         ++k;
       }
@@ -423,7 +470,7 @@ ConfiguredImage::ConfiguredImage(const PeImage& input, std::vector<Resource> res
   added.rawPointer = AlignUp(rawEnd, input.fileAlignment_);
   std::vector<std::uint32_t> dataOffsets;
   std::uint32_t contentSize = 0;
-  directory_ = LayOutDirectory(resources_, added.virtualAddress, dataOffsets, contentSize);
+  directory_ = LayOutDirectory(resources_, added.virtualAddress, dataOffsets, contentSize, input.fileName_);
   added.virtualSize = contentSize;
   added.rawSize = AlignUp(contentSize, input.fileAlignment_);
   initializedDelta += added.rawSize;
@@ -522,6 +569,19 @@ void ConfiguredImage::WriteTo(const std::filesystem::path& path) const {
   WriteU32(field, checksum.Value());
   file.Overwrite(checksumOffset_, field, sizeof field);
   file.Commit();
+}
+
+std::vector<std::uint8_t> ConfiguredImage::ToBytes() const {
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(size_));
+  PeChecksum checksum(checksumOffset_);
+  for (const Piece& piece : pieces_) {
+    if (piece.file != nullptr) throw BuildError("a streamed file cannot be held in memory");
+    checksum.Add(piece.data, piece.size);
+    out.insert(out.end(), piece.data, piece.data + piece.size);
+  }
+  WriteU32(out.data() + checksumOffset_, checksum.Value());
+  return out;
 }
 
 void PeChecksum::Add(const std::uint8_t* data, std::size_t size) {

@@ -71,6 +71,9 @@ class ConfiguredImage {
   // Writes the file atomically, computing the checksum on the way and
   // putting it into the header last. The input must still live.
   void WriteTo(const std::filesystem::path& path) const;
+  // The same file in memory, checksum included; only for resources held in
+  // memory (no streamed file), as tests and fuzzing build them.
+  std::vector<std::uint8_t> ToBytes() const;
 
  private:
   // Bytes in memory, or (`file` set) the contents of a streamed file.

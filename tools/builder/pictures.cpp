@@ -4,6 +4,23 @@
 
 #include "tools/builder/binary.h"
 
+namespace {
+
+// True when the colour table the info header describes (and, for a 40-byte
+// header with bit fields, the three masks) ends at or before `pixelsAt`.
+bool PaletteFits(const std::uint8_t* info, std::uint32_t headerSize, std::uint16_t bits, std::uint32_t compression,
+                 std::uint32_t pixelsAt) {
+  std::uint64_t colours = ReadU32(info + 32);
+  if (bits <= 8) {
+    if (colours > (1u << bits)) return false;
+    if (colours == 0) colours = 1u << bits;
+  }
+  std::uint64_t masks = (headerSize == 40 && compression == 3) ? 12 : 0;
+  return 14 + std::uint64_t{headerSize} + masks + 4 * colours <= pixelsAt;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> BitmapResourceFromFile(const std::vector<std::uint8_t>& file, std::string& problem) {
   problem.clear();
   if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') {
@@ -25,6 +42,10 @@ std::vector<std::uint8_t> BitmapResourceFromFile(const std::vector<std::uint8_t>
     problem = "is not a usable BMP picture (bad size, planes or bit depth)";
   } else if (pixelsAt < 14 + headerSize || pixelsAt >= file.size()) {
     problem = "is a truncated BMP file";
+  } else if (!PaletteFits(info, headerSize, bits, compression, pixelsAt)) {
+    // A resource has no file header: Windows finds the pixels right after
+    // the palette, so the palette must lie before them.
+    problem = "is not a usable BMP picture (its colour table does not fit before its pixels)";
   } else if (compression == 0) {
     std::uint64_t stride = (std::uint64_t{static_cast<std::uint32_t>(width)} * bits + 31) / 32 * 4;
     std::uint64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
@@ -121,8 +142,12 @@ std::vector<std::uint8_t> IconFileFromResources(const std::vector<Resource>& res
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::uint8_t* e = group->data.data() + 6 + 14 * i;
     const Resource* image = FindResource(resources, kRtIcon, ReadU16(e + 12));
-    // A crafted group can list one image many times: the file stays below 2 GB.
-    if (image == nullptr || offset + image->data.size() > 0x7FFFFFFF) return {};
+    // A crafted group could list one image thousands of times and so make a
+    // file far larger than the launcher: each image may be listed once.
+    if (image == nullptr || std::find(images.begin(), images.end(), image) != images.end() ||
+        offset + image->data.size() > 0x7FFFFFFF) {
+      return {};
+    }
     w.Bytes(e, 8);
     w.U32(static_cast<std::uint32_t>(image->data.size()));
     w.U32(static_cast<std::uint32_t>(offset));

@@ -19,5 +19,6 @@ std::vector<std::uint8_t> BitmapFileFromResource(const std::vector<std::uint8_t>
 // file is not an icon file.
 std::vector<Resource> IconResourcesFromFile(const std::vector<std::uint8_t>& file, std::uint16_t groupId,
                                             std::string& problem);
-// The .ico file of group `groupId`; empty when the group or an image is missing.
+// The .ico file of group `groupId`; empty when the group or an image is
+// missing, or the group lists one image twice.
 std::vector<std::uint8_t> IconFileFromResources(const std::vector<Resource>& resources, std::uint16_t groupId);

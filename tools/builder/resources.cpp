@@ -7,16 +7,24 @@ namespace {
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 }  // namespace
 
+const std::u16string& ResourceKey::name() const {
+  static const std::u16string kNone;
+  return text ? *text : kNone;
+}
+
 bool operator<(const ResourceKey& a, const ResourceKey& b) {
   if (a.IsName() != b.IsName()) return a.IsName();
   if (!a.IsName()) return a.id < b.id;
-  std::size_t n = std::min(a.name.size(), b.name.size());
+  if (a.text == b.text) return false;
+  const std::u16string& x = *a.text;
+  const std::u16string& y = *b.text;
+  std::size_t n = std::min(x.size(), y.size());
   for (std::size_t i = 0; i < n; ++i) {
-    char16_t x = Upper(a.name[i]), y = Upper(b.name[i]);
-    if (x != y) return x < y;
+    char16_t p = Upper(x[i]), q = Upper(y[i]);
+    if (p != q) return p < q;
   }
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-  return a.name < b.name;
+  if (x.size() != y.size()) return x.size() < y.size();
+  return x < y;
 }
 
 void SortResources(std::vector<Resource>& resources) {

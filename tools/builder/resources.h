@@ -2,17 +2,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-// One level of a resource path: a number, or a name (kept as UTF-16).
+// One level of a resource path: a number, or a name (kept as UTF-16). A name
+// is shared, not copied, by every resource below its directory entry, so
+// that what a launcher's resources cost stays in proportion to its size.
 struct ResourceKey {
   std::uint16_t id = 0;
-  std::u16string name;  // non-empty: a named entry
+  std::shared_ptr<const std::u16string> text;  // non-empty: a named entry
 
-  static ResourceKey Number(std::uint16_t value) { return ResourceKey{value, {}}; }
-  bool IsName() const { return !name.empty(); }
-  bool operator==(const ResourceKey& other) const { return id == other.id && name == other.name; }
+  static ResourceKey Number(std::uint16_t value) { return ResourceKey{value, nullptr}; }
+  static ResourceKey Name(std::u16string name) {
+    return ResourceKey{0, std::make_shared<const std::u16string>(std::move(name))};
+  }
+  bool IsName() const { return text && !text->empty(); }
+  // The name; empty for a number.
+  const std::u16string& name() const;
+  bool operator==(const ResourceKey& other) const {
+    if (IsName() != other.IsName()) return false;
+    if (!IsName()) return id == other.id;
+    return text == other.text || *text == *other.text;
+  }
 };
 
 // The order Windows' binary search expects within one directory: named

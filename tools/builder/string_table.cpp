@@ -16,6 +16,8 @@ std::vector<Resource> MakeStringTableResources(const StringTable& table) {
   for (const auto& [block, slots] : blocks) {
     ByteWriter w;
     for (const std::u16string& text : slots) {
+      // A string's length is a 16-bit field.
+      if (text.size() > 0xFFFF) throw BuildError("a string of the string table is longer than 65535 characters");
       w.U16(static_cast<std::uint16_t>(text.size()));
       w.Utf16(text);
     }

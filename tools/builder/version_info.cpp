@@ -1,6 +1,7 @@
 #include "tools/builder/version_info.h"
 
 #include "tools/builder/binary.h"
+#include "tools/builder/build_error.h"
 #include "tools/builder/cp1252.h"
 
 namespace {
@@ -21,7 +22,14 @@ std::size_t BeginBlock(ByteWriter& w, std::uint16_t valueLength, std::uint16_t t
   w.AlignTo(4);
   return start;
 }
-void EndBlock(ByteWriter& w, std::size_t start) { w.PutU16At(start, static_cast<std::uint16_t>(w.size() - start)); }
+// Every length of the format is 16-bit: a block, and with it the whole
+// version information, holds at most 65535 bytes.
+void EndBlock(ByteWriter& w, std::size_t start) {
+  if (w.size() - start > 0xFFFF) {
+    throw BuildError("the version information is too long: its texts must fit in 65535 bytes together");
+  }
+  w.PutU16At(start, static_cast<std::uint16_t>(w.size() - start));
+}
 
 std::uint32_t High(const std::array<std::uint16_t, 4>& v) { return std::uint32_t{v[0]} << 16 | v[1]; }
 std::uint32_t Low(const std::array<std::uint16_t, 4>& v) { return std::uint32_t{v[2]} << 16 | v[3]; }
@@ -76,6 +84,9 @@ std::vector<std::uint8_t> MakeVersionResource(const VersionInfo& info) {
     if (value.empty()) continue;
     std::u16string text = Utf8ToUtf16(value).value_or(u"");
     std::u16string name = Utf8ToUtf16(key).value_or(u"");
+    if (text.size() + 1 > 0xFFFF) {
+      throw BuildError("the version information is too long: its texts must fit in 65535 bytes together");
+    }
     std::size_t entry = BeginBlock(w, static_cast<std::uint16_t>(text.size() + 1), 1, name);
     w.Utf16(text);
     w.U16(0);
