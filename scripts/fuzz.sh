@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/fuzz.sh [SECONDS | --build-only]
+# scripts/fuzz.sh [SECONDS | --build-only]   (FUZZ_JOBS=N runs N targets at a time)
 # Builds the fuzzing tree build/fuzz (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every target of tests/fuzz for
 # SECONDS each (default 180), one after the other, on a scratch copy of its
@@ -43,36 +43,55 @@ for source in tests/fuzz/*_fuzz.cpp; do
   targets+=("$name")
 done
 
-summaries=()
-found=0
-for name in "${targets[@]}"; do
-  findings=$dir/findings/$name
-  scratch=$dir/corpus/$name
-  log=$dir/logs/$name.log
+# Runs one target; its summary line goes to $dir/logs/NAME.summary, and the
+# exit status says whether it found anything.
+fuzz_one() {
+  local name=$1
+  local findings=$dir/findings/$name scratch=$dir/corpus/$name log=$dir/logs/$name.log
   mkdir -p "$findings" "$dir/logs"
   rm -rf "$scratch"
   mkdir -p "$scratch"
   [[ -d tests/fuzz/corpus/$name ]] && cp -R "tests/fuzz/corpus/$name/." "$scratch/"
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-           -artifact_prefix="$findings/")
+  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+                 -artifact_prefix="$findings/")
   [[ -f tests/fuzz/$name.dict ]] && options+=(-dict="tests/fuzz/$name.dict")
-  echo "== fuzzing $name for $seconds s"
+  local before after status=0 executions coverage line
   before=$(find "$findings" -type f | wc -l)
-  status=0
   "$dir/bin/${name}_fuzz" "${options[@]}" "$scratch" >"$log" 2>&1 || status=$?
   after=$(find "$findings" -type f | wc -l)
   executions=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' | tail -n 1 || true)
   coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
   line="$name: ${executions:-?} executions, ${coverage:-no coverage line}"
   if [[ $status -ne 0 || $after -gt $before ]]; then
-    found=1
     line+=", FINDING (status $status; inputs in $findings/; log $log)"
     grep -E '^(==[0-9]+==ERROR|SUMMARY|finding:)' "$log" | head -n 5 | sed 's/^/  /' || true
-  else
-    line+=", no findings"
+    echo "$line" | tee "$dir/logs/$name.summary"
+    return 1
   fi
-  echo "$line"
-  summaries+=("$line")
+  line+=", no findings"
+  echo "$line" | tee "$dir/logs/$name.summary"
+}
+
+jobs=${FUZZ_JOBS:-1}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: FUZZ_JOBS must be a positive number" >&2; exit 2; }
+found=0
+running=0
+for name in "${targets[@]}"; do
+  echo "== fuzzing $name for $seconds s"
+  fuzz_one "$name" &
+  running=$((running + 1))
+  if [[ $running -ge $jobs ]]; then
+    wait -n || found=1
+    running=$((running - 1))
+  fi
+done
+while [[ $running -gt 0 ]]; do
+  wait -n || found=1
+  running=$((running - 1))
+done
+summaries=()
+for name in "${targets[@]}"; do
+  summaries+=("$(cat "$dir/logs/$name.summary" 2>/dev/null || echo "$name: no summary")")
 done
 
 echo "== summary"
