@@ -474,7 +474,10 @@ TEST_F(BuilderTest, ControlCharactersInPathsAndNamesAreRefusedWithHowToWriteAWin
        R"(write 'lib\new.jar', "lib\\new.jar" or "lib/new.jar")"},
       {R"(jvm-path = "runtime\bin\\client\\jvm.dll")",
        R"({}/app.toml:2: jvm-path: holds a backspace, which is what \b means in a double-quoted string; )"
-       R"(write 'runtime\bin\client\jvm.dll', "runtime\\bin\\client\\jvm.dll" or "runtime/bin/client/jvm.dll")"},
+       R"(write 'runtime\bin\client\jvm.dll' or "runtime\\bin\\client\\jvm.dll")"},
+      {R"(jvm-path = "jre\u0001\\jvm.dll")",
+       R"({}/app.toml:2: jvm-path: holds the control character U+0001; )"
+       R"(write a Windows path as 'bin\server\jvm.dll' or "bin\\server\\jvm.dll")"},
       {R"(working-directory = "C:\\apps\tool")",
        R"({}/app.toml:2: working-directory: holds a tab, which is what \t means in a double-quoted string; )"
        R"(write 'C:\apps\tool', "C:\\apps\\tool" or "C:/apps/tool")"},
@@ -562,13 +565,13 @@ TEST_F(BuilderTest, AbsoluteLinuxPathsTheLauncherReadsOnWindowsAreBuiltWithAWarn
   const Case cases[] = {
       {"class-path = \"app.jar;/home/me/app/lib\"",
        "{}/app.toml:2: class-path: warning: /home/me/app/lib is an absolute Linux path, but the launcher reads it on "
-       "Windows at run time, where a relative path starts at the executable's folder"},
+       "Windows at run time, where a relative path starts at the executable's directory"},
       {"jvm-path = \"runtime\\\\bin\\\\server\\\\jvm.dll; /usr/lib/jvm/jre/bin/server/jvm.dll\"",
        "{}/app.toml:2: jvm-path: warning: /usr/lib/jvm/jre/bin/server/jvm.dll is an absolute Linux path, but the "
-       "launcher reads it on Windows at run time, where a relative path starts at the executable's folder"},
+       "launcher reads it on Windows at run time, where a relative path starts at the executable's directory"},
       {"working-directory = \"/srv/app\"",
        "{}/app.toml:2: working-directory: warning: /srv/app is an absolute Linux path, but the launcher reads it on "
-       "Windows at run time, where a relative path starts at the executable's folder"},
+       "Windows at run time, where a relative path starts at the executable's directory"},
       {"stdout-file = \"/var/log/app.log\"",
        "{}/app.toml:2: stdout-file: warning: /var/log/app.log is an absolute Linux path, but the launcher reads it on "
        "Windows at run time, where a relative path starts at the working directory"},

@@ -177,6 +177,8 @@ std::string FormatProblem(const std::string& text, int arguments) {
 
 // How to write a Windows path in TOML, for the messages about backslashes.
 const char kWindowsPathHint[] = "'lib\\new.jar', \"lib\\\\new.jar\" or \"lib/new.jar\"";
+// The same for jvm-path, whose directories the launcher finds by its backslashes.
+const char kBackslashPathHint[] = "'bin\\server\\jvm.dll' or \"bin\\\\server\\\\jvm.dll\"";
 
 // What a TOML parse error needs added when a Windows path in a double-quoted
 // string caused it (an unknown escape such as "\a", or "\u" without hexadecimal
@@ -211,8 +213,9 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 
 // A path or name holding a control character: almost always a Windows path
 // whose backslashes TOML read as escapes. The problem in words, with the value
-// written the ways TOML keeps its backslashes; empty when there is none.
-std::string ControlCharacterProblem(const std::string& text) {
+// written the ways TOML keeps its backslashes (with forward slashes too when
+// `slashes`); empty when there is none.
+std::string ControlCharacterProblem(const std::string& text, bool slashes) {
   auto bad = std::find_if(text.begin(), text.end(), IsControl);
   if (bad == text.end()) return {};
   const ControlEscape* first = nullptr;
@@ -238,13 +241,16 @@ std::string ControlCharacterProblem(const std::string& text) {
   if (!restorable || first == nullptr) {
     char code[8];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned char>(*bad));
-    return std::string("holds the control character ") + code + "; write a Windows path as " + kWindowsPathHint;
+    return std::string("holds the control character ") + code + "; write a Windows path as " +
+           (slashes ? kWindowsPathHint : kBackslashPathHint);
   }
   std::string doubled, slashed = meant;
   for (char c : meant) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  std::string ways = slashes ? "'" + meant + "', \"" + doubled + "\" or \"" + slashed + "\""
+                             : "'" + meant + "' or \"" + doubled + "\"";
   return std::string("holds a ") + first->name + ", which is what \\" + first->letter +
-         " means in a double-quoted string; write '" + meant + "', \"" + doubled + "\" or \"" + slashed + "\"";
+         " means in a double-quoted string; write " + ways;
 }
 
 // The keys the launcher reads on Windows at run time, and where their
@@ -253,9 +259,9 @@ struct RunTimePath {
   const char* key;
   const char* base;
 };
-const RunTimePath kRunTimePaths[] = {{"class-path", "the executable's folder"},
-                                     {"jvm-path", "the executable's folder"},
-                                     {"working-directory", "the executable's folder"},
+const RunTimePath kRunTimePaths[] = {{"class-path", "the executable's directory"},
+                                     {"jvm-path", "the executable's directory"},
+                                     {"working-directory", "the executable's directory"},
                                      {"stdout-file", "the working directory"},
                                      {"stderr-file", "the working directory"}};
 
@@ -409,7 +415,7 @@ class ConfigurationReader {
   void CheckPathOrName(const toml::node& node, const std::string& key) {
     const auto* value = node.as_string();
     if (value == nullptr || !kPathAndNameKeys.count(key)) return;
-    std::string problem = ControlCharacterProblem(value->get());
+    std::string problem = ControlCharacterProblem(value->get(), key != "jvm-path");
     if (!problem.empty()) Fail(node.source(), key, problem);
     for (const RunTimePath& p : kRunTimePaths) {
       std::string found = key == p.key ? LinuxAbsolutePath(value->get()) : std::string();
