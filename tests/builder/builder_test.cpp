@@ -161,6 +161,24 @@ dpi-awareness = "system"
     return dir_ / "src/app.toml";
   }
 
+  // `text` with {} standing for the test directory.
+  std::string InDirectory(std::string text) const {
+    for (std::size_t at; (at = text.find("{}")) != std::string::npos;) text.replace(at, 2, dir_.string());
+    return text;
+  }
+
+  // Building from `toml` (saved as app.toml) fails with exit status 1, the one
+  // line "vantrel-build: `message`" on standard error and no output file.
+  void ExpectRefused(const std::string& toml, const std::string& message) {
+    SCOPED_TRACE(toml);
+    Spit(dir_ / "app.toml", toml);
+    Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "vantrel-build: " + InDirectory(message) + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+  }
+
   fs::path dir_;
 };
 
@@ -286,7 +304,8 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
   };
   const Case cases[] = {
       {"main-class = \"a.Main\"\ncolour = 1\n", "{}/app.toml:2: colour: unknown key"},
-      {"main-class = \"a.Main\"\n[service]\nnmae = \"x\"\n", "{}/app.toml:3: service.nmae: unknown key"},
+      {"main-class = \"a.Main\"\n[service]\nnmae = \"x\"\n",
+       "{}/app.toml:3: service.nmae: unknown key, did you mean service.name?"},
       {"main-class = \"a.Main\"\nservice = 1\n", "{}/app.toml:2: service: must be a table ([service])"},
       {"main-class = \"a.Main\"\nallow-multiple-instances = \"no\"\n",
        "{}/app.toml:2: allow-multiple-instances: must be true or false"},
@@ -450,6 +469,185 @@ TEST_F(BuilderTest, ExtractRefusesArchiveNamesThatAreNotPlainFileNames) {
   EXPECT_EQ(r.err, "vantrel-build: hostile.exe: malformed archive resource 16000 (an archive name is not a plain file name)\n");
   EXPECT_FALSE(fs::exists(dir_ / "escape.ja"));
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+// A Windows path in a double-quoted string: TOML reads "\n" in "lib\new.jar"
+// as a line feed, which the launcher would look for at run time in vain.
+TEST_F(BuilderTest, ControlCharactersInPathsAndNamesAreRefusedWithHowToWriteAWindowsPath) {
+  struct Case {
+    const char* toml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"(class-path = "lib\new.jar")",
+       R"({}/app.toml:2: class-path: holds a line feed, which is what \n means in a double-quoted string; )"
+       R"(write 'lib\new.jar', "lib\\new.jar" or "lib/new.jar")"},
+      {R"(jvm-path = "runtime\bin\\client\\jvm.dll")",
+       R"({}/app.toml:2: jvm-path: holds a backspace, which is what \b means in a double-quoted string; )"
+       R"(write 'runtime\bin\client\jvm.dll' or "runtime\\bin\\client\\jvm.dll")"},
+      {R"(jvm-path = "jre\u0001\\jvm.dll")",
+       R"({}/app.toml:2: jvm-path: holds the control character U+0001; )"
+       R"(write a Windows path as 'bin\server\jvm.dll' or "bin\\server\\jvm.dll")"},
+      {R"(working-directory = "C:\\apps\tool")",
+       R"({}/app.toml:2: working-directory: holds a tab, which is what \t means in a double-quoted string; )"
+       R"(write 'C:\apps\tool', "C:\\apps\\tool" or "C:/apps/tool")"},
+      {R"(stdout-file = "logs\run.log")",
+       R"({}/app.toml:2: stdout-file: holds a carriage return, which is what \r means in a double-quoted string; )"
+       R"(write 'logs\run.log', "logs\\run.log" or "logs/run.log")"},
+      {R"(stderr-file = "logs\fail.log")",
+       R"({}/app.toml:2: stderr-file: holds a form feed, which is what \f means in a double-quoted string; )"
+       R"(write 'logs\fail.log', "logs\\fail.log" or "logs/fail.log")"},
+      {R"(ini-file = "app\u0007.ini")",
+       R"({}/app.toml:2: ini-file: holds the control character U+0007; )"
+       R"(write a Windows path as 'lib\new.jar', "lib\\new.jar" or "lib/new.jar")"},
+      {R"(icon = "res\new.ico")",
+       R"({}/app.toml:2: icon: holds a line feed, which is what \n means in a double-quoted string; )"
+       R"(write 'res\new.ico', "res\\new.ico" or "res/new.ico")"},
+      {"[splash]\nbitmap = \"img\\new.bmp\"",
+       R"({}/app.toml:3: splash.bitmap: holds a line feed, which is what \n means in a double-quoted string; )"
+       R"(write 'img\new.bmp', "img\\new.bmp" or "img/new.bmp")"},
+      {"[archives]\nfiles = [\"lib/app.jar\", \"lib\\new.jar\"]",
+       R"({}/app.toml:3: archives.files: holds a line feed, which is what \n means in a double-quoted string; )"
+       R"(write 'lib\new.jar', "lib\\new.jar" or "lib/new.jar")"},
+      {"[service]\nname = \"My\\tService\"",
+       R"({}/app.toml:3: service.name: holds a tab, which is what \t means in a double-quoted string; )"
+       R"(write 'My\tService', "My\\tService" or "My/tService")"},
+      {"[service]\ndependencies = \"Tcpip\\nDnscache\"",
+       R"({}/app.toml:3: service.dependencies: holds a line feed, which is what \n means in a double-quoted string; )"
+       R"(write 'Tcpip\nDnscache', "Tcpip\\nDnscache" or "Tcpip/nDnscache")"},
+  };
+  fs::create_directories(dir_ / "lib");
+  Spit(dir_ / "lib/app.jar", "PK");
+  for (const Case& c : cases) ExpectRefused(std::string("main-class = \"a.Main\"\n") + c.toml + "\n", c.message);
+
+  // Other backslashes are unknown escapes, which the TOML parser refuses in its
+  // own words; the same advice follows them.
+  const char* const unknownEscapes[] = {R"(class-path = "lib\app.jar")", R"(jvm-path = "C:\Program Files\jre")",
+                                        R"(working-directory = "C:\users\me")"};
+  for (const char* line : unknownEscapes) {
+    SCOPED_TRACE(line);
+    Spit(dir_ / "app.toml", std::string("main-class = \"a.Main\"\n") + line + "\n");
+    Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+    EXPECT_EQ(r.code, 1);
+    std::string start = "vantrel-build: " + (dir_ / "app.toml").string() + ":2: ";
+    std::string end = R"(; in a double-quoted string a backslash starts an escape: )"
+                      R"(write a Windows path as 'lib\new.jar', "lib\\new.jar" or "lib/new.jar")" "\n";
+    EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+    ASSERT_GT(r.err.size(), start.size() + end.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+  }
+  // A syntax error of another kind gets no such advice.
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\nclass-path = \n");
+  EXPECT_EQ(Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe").err.find("backslash"), std::string::npos);
+
+  // The three ways of the advice work, and texts that are neither paths nor
+  // names keep their line feeds.
+  Spit(dir_ / "app.toml", R"(main-class = "a.Main"
+class-path = 'lib\new.jar;lib\\two.jar'
+jvm-path = "runtime\\bin\\client\\jvm.dll"
+working-directory = "C:/apps/tool"
+[service]
+description = "Runs\nthe example"
+[messages]
+class-not-found = "No class\n%s"
+)");
+  Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  Result printed = Builder("--print out.exe");
+  for (const char* line : {R"(class-path = "lib\\new.jar;lib\\\\two.jar")", R"(jvm-path = "runtime\\bin\\client\\jvm.dll")",
+                           R"(working-directory = "C:/apps/tool")", R"(description = "Runs\nthe example")",
+                           R"(class-not-found = "No class\n%s")"}) {
+    EXPECT_NE(printed.out.find(std::string(line) + "\n"), std::string::npos) << line;
+  }
+}
+
+// Such a path works under Wine, which maps it onto the Linux file system,
+// and nowhere else.
+TEST_F(BuilderTest, AbsoluteLinuxPathsTheLauncherReadsOnWindowsAreBuiltWithAWarning) {
+  fs::copy_file(kSource / "resources/vantrel.ico", dir_ / "app.ico");
+  struct Case {
+    std::string toml;
+    std::string warning;  // after "vantrel-build: "; empty: none
+  };
+  const Case cases[] = {
+      {"class-path = \"app.jar;/home/me/app/lib\"",
+       "{}/app.toml:2: class-path: warning: /home/me/app/lib is an absolute Linux path, but the launcher reads it on "
+       "Windows at run time, where a relative path starts at the executable's directory"},
+      {"jvm-path = \"runtime\\\\bin\\\\server\\\\jvm.dll; /usr/lib/jvm/jre/bin/server/jvm.dll\"",
+       "{}/app.toml:2: jvm-path: warning: /usr/lib/jvm/jre/bin/server/jvm.dll is an absolute Linux path, but the "
+       "launcher reads it on Windows at run time, where a relative path starts at the executable's directory"},
+      {"working-directory = \"/srv/app\"",
+       "{}/app.toml:2: working-directory: warning: /srv/app is an absolute Linux path, but the launcher reads it on "
+       "Windows at run time, where a relative path starts at the executable's directory"},
+      {"stdout-file = \"/var/log/app.log\"",
+       "{}/app.toml:2: stdout-file: warning: /var/log/app.log is an absolute Linux path, but the launcher reads it on "
+       "Windows at run time, where a relative path starts at the working directory"},
+      {"stderr-file = \"/tmp/err.log\"",
+       "{}/app.toml:2: stderr-file: warning: /tmp/err.log is an absolute Linux path, but the launcher reads it on "
+       "Windows at run time, where a relative path starts at the working directory"},
+      // A network path with forward slashes is a Windows path.
+      {"class-path = \"//server/share/lib;lib/app.jar;C:/apps/lib\"", ""},
+      // The builder itself reads the icon, here on Linux.
+      {"icon = \"" + (dir_ / "app.ico").string() + "\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toml);
+    Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n" + c.toml + "\n");
+    Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, c.warning.empty() ? std::string() : "vantrel-build: " + InDirectory(c.warning) + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(dir_ / "out.exe"));
+    fs::remove(dir_ / "out.exe");
+  }
+}
+
+TEST_F(BuilderTest, MisspeltKeysAreRefusedWithTheKeyMostLikelyMeant) {
+  struct Case {
+    const char* toml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"jvm-option = \"-Xmx1g\"", "{}/app.toml:2: jvm-option: unknown key, did you mean jvm-options?"},
+      {"[splsh]\nseconds = 2", "{}/app.toml:2: splsh: unknown key, did you mean [splash]?"},
+      {"[splash]\nsecnods = 2", "{}/app.toml:3: splash.secnods: unknown key, did you mean splash.seconds?"},
+      {"Stdout-Mode = \"file\"", "{}/app.toml:2: Stdout-Mode: unknown key, did you mean stdout-mode?"},
+      {"jvm_search_order = \"0\"", "{}/app.toml:2: jvm_search_order: unknown key, did you mean jvm-search-order?"},
+      {"[version]\nfile-verison = \"1.0\"",
+       "{}/app.toml:3: version.file-verison: unknown key, did you mean version.file-version?"},
+      // A known key in the wrong place.
+      {"bitmap = \"splash.bmp\"", "{}/app.toml:2: bitmap: unknown key here, it belongs in [splash]"},
+      {"[service]\nclass-path = \"a.jar\"",
+       "{}/app.toml:3: service.class-path: unknown key here, it belongs at the top level, before the first [table]"},
+      // Nothing near enough: no guess.
+      {"colour = 1", "{}/app.toml:2: colour: unknown key"},
+      {"[splash]\nimage = \"splash.bmp\"", "{}/app.toml:3: splash.image: unknown key"},
+  };
+  for (const Case& c : cases) ExpectRefused(std::string("main-class = \"a.Main\"\n") + c.toml + "\n", c.message);
+}
+
+TEST_F(BuilderTest, OutputIntoAMissingDirectoryNamesThePathGiven) {
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n");
+  struct Case {
+    std::string output;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing/app.exe", "missing/app.exe: cannot create: the directory missing does not exist"},
+      {(dir_ / "a/b/app.exe").string(), InDirectory("{}/a/b/app.exe: cannot create: the directory {}/a/b does not exist")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    Result r = Builder("--launcher '" + Base("i686").string() + "' --config app.toml --output '" + c.output + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "vantrel-build: " + c.message + "\n");
+  }
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{"app.toml"});
 }
 
 TEST_F(BuilderTest, FiftyMegabytesOfArchivesComeBackIntact) {

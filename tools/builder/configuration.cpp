@@ -355,6 +355,159 @@ int BadTableHeaderLine(std::string_view text) {
   return 0;
 }
 
+// How to write a Windows path in TOML, for the messages about backslashes.
+const char kWindowsPathHint[] = "'lib\\new.jar', \"lib\\\\new.jar\" or \"lib/new.jar\"";
+// The same for jvm-path, whose directories the launcher finds by its backslashes.
+const char kBackslashPathHint[] = "'bin\\server\\jvm.dll' or \"bin\\\\server\\\\jvm.dll\"";
+
+// What a TOML parse error needs added when a Windows path in a double-quoted
+// string caused it (an unknown escape such as "\a", or "\u" without hexadecimal
+// digits, as in "C:\users"); empty for other errors.
+std::string BackslashHint(std::string_view description) {
+  if (description.find("escape sequence") == std::string_view::npos &&
+      description.find("unicode scalar sequence") == std::string_view::npos) {
+    return {};
+  }
+  return std::string("; in a double-quoted string a backslash starts an escape: write a Windows path as ") +
+         kWindowsPathHint;
+}
+
+// The keys whose values are paths or names, where no control character belongs.
+const std::set<std::string_view> kPathAndNameKeys = {
+    "class-path",     "jvm-path",          "working-directory",     "ini-file",
+    "stdout-file",    "stderr-file",       "icon",                  "splash.bitmap",
+    "archives.files", "service.name",      "service.dependencies",  "service.install-switch",
+    "service.uninstall-switch",            "service.run-switch"};
+
+// The control characters a double-quoted TOML string makes from a backslash and a letter.
+struct ControlEscape {
+  char character;
+  char letter;
+  const char* name;
+};
+const ControlEscape kControlEscapes[] = {
+    {'\b', 'b', "backspace"}, {'\t', 't', "tab"}, {'\n', 'n', "line feed"}, {'\f', 'f', "form feed"},
+    {'\r', 'r', "carriage return"}};
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// A path or name holding a control character: almost always a Windows path
+// whose backslashes TOML read as escapes. The problem in words, with the value
+// written the ways TOML keeps its backslashes (with forward slashes too when
+// `slashes`); empty when there is none.
+std::string ControlCharacterProblem(const std::string& text, bool slashes) {
+  auto bad = std::find_if(text.begin(), text.end(), IsControl);
+  if (bad == text.end()) return {};
+  const ControlEscape* first = nullptr;
+  std::string meant;
+  bool restorable = text.find_first_of("'\"") == std::string::npos;
+  for (char c : text) {
+    if (!IsControl(c)) {
+      meant += c;
+      continue;
+    }
+    const ControlEscape* escape = nullptr;
+    for (const ControlEscape& e : kControlEscapes) {
+      if (e.character == c) escape = &e;
+    }
+    if (escape == nullptr) {
+      restorable = false;
+      break;
+    }
+    if (first == nullptr) first = escape;
+    meant += '\\';
+    meant += escape->letter;
+  }
+  if (!restorable || first == nullptr) {
+    char code[8];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned char>(*bad));
+    return std::string("holds the control character ") + code + "; write a Windows path as " +
+           (slashes ? kWindowsPathHint : kBackslashPathHint);
+  }
+  std::string doubled, slashed = meant;
+  for (char c : meant) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  std::string ways = slashes ? "'" + meant + "', \"" + doubled + "\" or \"" + slashed + "\""
+                             : "'" + meant + "' or \"" + doubled + "\"";
+  return std::string("holds a ") + first->name + ", which is what \\" + first->letter +
+         " means in a double-quoted string; write " + ways;
+}
+
+// The keys the launcher reads on Windows at run time, and where their
+// relative paths start.
+struct RunTimePath {
+  const char* key;
+  const char* base;
+};
+const RunTimePath kRunTimePaths[] = {{"class-path", "the executable's directory"},
+                                     {"jvm-path", "the executable's directory"},
+                                     {"working-directory", "the executable's directory"},
+                                     {"stdout-file", "the working directory"},
+                                     {"stderr-file", "the working directory"}};
+
+// The first ';'-separated entry of `text` that is an absolute Linux path.
+// "//server/share" is a Windows network path and not one.
+std::string LinuxAbsolutePath(const std::string& text) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = std::min(text.find(';', start), text.size());
+    std::string_view entry = std::string_view(text).substr(start, end - start);
+    while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+    if (!entry.empty() && entry[0] == '/' && (entry.size() == 1 || entry[1] != '/')) return std::string(entry);
+    start = end + 1;
+  }
+  return {};
+}
+
+// Edit distance of two keys, ignoring case, a swap of neighbours counting as one edit.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1])) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// "unknown key" and, when there is one, the known key most likely meant:
+// the nearest of the same table (for the top level, a table name too), when
+// at most a third of the key's letters differ; else the table it belongs in.
+// `known` lists the keys of the top level, then those of kTables.
+std::string UnknownKeyProblem(const std::set<std::string, std::less<>>* known, std::size_t table, std::string_view key) {
+  if (key.size() > 64) return "unknown key";
+  std::string prefix = table == 0 ? std::string() : std::string(kTables[table - 1]) + ".";
+  std::vector<std::string> candidates;
+  for (const std::string& k : known[table]) candidates.push_back(k);
+  if (table == 0) {
+    for (const char* t : kTables) candidates.push_back(t);
+  }
+  std::string best;
+  std::size_t bestDistance = key.size() / 3 + 1;
+  for (const std::string& candidate : candidates) {
+    std::size_t distance = EditDistance(key, candidate);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      bool isTable = table == 0 && !known[0].count(candidate);
+      best = isTable ? "[" + candidate + "]" : prefix + candidate;
+    }
+  }
+  if (!best.empty()) return "unknown key, did you mean " + best + "?";
+  for (std::size_t other = 0; other < 7; ++other) {
+    if (other == table || !known[other].count(key)) continue;
+    return other == 0 ? "unknown key here, it belongs at the top level, before the first [table]"
+                      : std::string("unknown key here, it belongs in [") + kTables[other - 1] + "]";
+  }
+  return "unknown key";
+}
+
 class ConfigurationReader {
  public:
   explicit ConfigurationReader(const std::filesystem::path& path) : path_(path), directory_(path.parent_path()) {}
@@ -377,7 +530,8 @@ class ConfigurationReader {
       root = toml::parse(text, PathText(path_));
     } catch (const toml::parse_error& error) {
       throw BuildError(PathText(path_) + ":" + std::to_string(error.source().begin.line) + ": " +
-                       SwapAwkward(error.description(), true, nullptr));
+                       SwapAwkward(error.description(), true, nullptr) +
+                       BackslashHint(error.description()));
     }
     RestoreAwkward(root);
     try {
@@ -400,6 +554,7 @@ class ConfigurationReader {
         configuration_.strings[s.id] = s.defaultValue;
         continue;
       }
+      CheckPathOrName(*node, FullKey(s.table, s.key));
       configuration_.strings[s.id] = Convert(*node, s);
     }
     ReadArchives(root);
@@ -447,12 +602,29 @@ class ConfigurationReader {
         if (!node.is_table()) Fail(key.source(), std::string(key.str()), "must be a table ([" + std::string(key.str()) + "])");
         for (const auto& [inner, value] : *node.as_table()) {
           if (!known[table].count(inner.str())) {
-            Fail(inner.source(), FullKey(key.str(), inner.str()), "unknown key");
+            Fail(inner.source(), FullKey(key.str(), inner.str()), UnknownKeyProblem(known, table, inner.str()));
           }
         }
       } else if (!known[0].count(key.str())) {
-        Fail(key.source(), std::string(key.str()), "unknown key");
+        Fail(key.source(), std::string(key.str()), UnknownKeyProblem(known, 0, key.str()));
       }
+    }
+  }
+
+  // Refuses control characters in paths and names, and warns of absolute
+  // Linux paths among the paths the launcher reads on Windows.
+  void CheckPathOrName(const toml::node& node, const std::string& key) {
+    const auto* value = node.as_string();
+    if (value == nullptr || !kPathAndNameKeys.count(key)) return;
+    std::string problem = ControlCharacterProblem(value->get(), key != "jvm-path");
+    if (!problem.empty()) Fail(node.source(), key, problem);
+    for (const RunTimePath& p : kRunTimePaths) {
+      std::string found = key == p.key ? LinuxAbsolutePath(value->get()) : std::string();
+      if (found.empty()) continue;
+      configuration_.warnings.push_back(PathText(path_) + ":" + std::to_string(node.source().begin.line) + ": " + key +
+                                        ": warning: " + found +
+                                        " is an absolute Linux path, but the launcher reads it on Windows at run time, "
+                                        "where a relative path starts at " + p.base);
     }
   }
 
@@ -542,6 +714,7 @@ class ConfigurationReader {
   }
 
   std::filesystem::path InputPath(const toml::node& node, const std::string& key) {
+    CheckPathOrName(node, key);
     std::string text = Text(node, key);
     if (text.empty()) Fail(node.source(), key, "must name a file");
     std::filesystem::path path = PathFromText(text);

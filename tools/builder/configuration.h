@@ -22,6 +22,7 @@ struct LauncherConfiguration {
   VersionInfo version;
   ManifestSettings manifest;
   std::vector<std::filesystem::path> inputFiles;  // the files read, for a depfile
+  std::vector<std::string> warnings;  // "FILE:LINE: KEY: warning: ..." for standard error; the build goes on
 };
 
 // Reads and checks a TOML configuration. Paths in it are relative to its

@@ -147,7 +147,16 @@ AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& path) : path_(pa
 #endif
   temporary_ += ".tmp" + std::to_string(pid);
   file_ = Open(temporary_, "wb");
-  if (file_ == nullptr) Fail(temporary_, std::string("cannot create: ") + std::strerror(errno));
+  // The temporary file is the builder's own affair: the error names the file asked for.
+  if (file_ == nullptr) {
+    int code = errno;
+    std::error_code error;
+    std::filesystem::path directory = path.parent_path();
+    if (!directory.empty() && !std::filesystem::exists(directory, error)) {
+      Fail(path, "cannot create: the directory " + PathText(directory) + " does not exist");
+    }
+    Fail(path, std::string("cannot create: ") + std::strerror(code));
+  }
   // Unbuffered: the large writes then go straight to the file, whole, instead
   // of being cut where the stream's buffer happens to end.
   std::setvbuf(file_, nullptr, _IONBF, 0);

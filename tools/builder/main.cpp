@@ -46,6 +46,7 @@ std::string DepfileEscape(const std::string& text) {
 
 void Build(const std::string& launcher, const std::string& config, const std::string& output, const std::string& depfile) {
   LauncherConfiguration configuration = ReadConfigurationFile(PathFromText(config));
+  for (const std::string& warning : configuration.warnings) std::fprintf(stderr, "vantrel-build: %s\n", warning.c_str());
   PeImage input(ReadWholeFile(PathFromText(launcher)), launcher);
   ConfiguredImage image(input, ApplyConfiguration(input.ReadResources(), configuration, launcher));
   image.WriteTo(PathFromText(output));
