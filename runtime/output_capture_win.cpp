@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+
 #include "launcher/allocation.h"
 #include "launcher/records.h"
 #include "launcher/unique_handle.h"
@@ -165,59 +166,230 @@ void EndRuntimeErrorCapture(bool created) {
   CloseHandle(runtimeError.read);
 }
 
-DWORD WINAPI OutputPipeReader(LPVOID pipe) noexcept {
-  char buffer[kLineBufferSize];
-  std::size_t filled = 0;
+namespace {
+
+// The reader of the capture pipe and what other threads ask of it. The pipe's
+// handle is closed only after the reader has ended, so the reader never
+// reads through a handle value that may have been reused.
+struct CaptureReader {
+  HANDLE pipe;
+  HANDLE thread;
+  HANDLE request;  // auto-reset: read what is in the pipe now (and end, when stopping)
+  HANDLE drained;  // auto-reset: what was asked for is read
+  HANDLE closed;   // manual-reset: the pipe is closed; never closed itself
+  CRITICAL_SECTION drainLock;  // one request at a time
+  volatile LONG running;
+  volatile LONG stopping;
+};
+CaptureReader captureReader;
+
+// The bytes read from the pipe, passed on line by line: a line is kept whole
+// in the captured text unless it is longer than the line buffer.
+struct LineReader {
+  char lines[kLineBufferSize];
+  std::size_t filled;
+  char chunk[kCapturePipeBufferSize];
+
+  void Take(std::size_t count) {
+    for (std::size_t at = 0; at < count;) {
+      std::size_t room = kLineBufferSize - filled;
+      std::size_t part = count - at < room ? count - at : room;
+      std::memcpy(lines + filled, chunk + at, part);
+      filled += part;
+      at += part;
+      PassCompleteLines(lines, &filled, AppendCapturedOutput);
+    }
+  }
+
+  // An unfinished line goes as it is: what was written so far comes before
+  // whatever is appended next.
+  void PassUnfinished() {
+    if (filled > 0) AppendCapturedOutput(lines, filled);
+    filled = 0;
+  }
+};
+
+// Starts a read into reader->chunk. Returns false when the read failed at
+// once; *pending tells whether it waits, *count what a finished one read.
+bool StartRead(HANDLE pipe, LineReader* reader, OVERLAPPED* overlapped, DWORD length, bool* pending,
+               DWORD* count) {
+  *count = 0;
+  *pending = false;
+  if (ReadFile(pipe, reader->chunk, length, count, overlapped)) return true;
+  if (GetLastError() != ERROR_IO_PENDING) return false;
+  *pending = true;
+  return true;
+}
+
+// Reads everything that is in the pipe when it is called (no more: a writer
+// that never stops must not hold the caller). Returns false on a failed read.
+bool ReadWhatIsThere(HANDLE pipe, LineReader* reader, OVERLAPPED* overlapped) {
+  DWORD available = 0;
+  if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return true;  // no writer left
+  while (available > 0) {
+    DWORD length = available < sizeof reader->chunk ? available : static_cast<DWORD>(sizeof reader->chunk);
+    bool pending = false;
+    DWORD count = 0;
+    if (!StartRead(pipe, reader, overlapped, length, &pending, &count)) return false;
+    if (pending && !GetOverlappedResult(pipe, overlapped, &count, TRUE)) return false;
+    if (count == 0) break;
+    reader->Take(count);
+    available -= count < available ? count : available;
+  }
+  return true;
+}
+
+// The end of the pipe's writers (the application closed the streams that
+// led there) is no failure; neither is our own cancel.
+bool IsNormalEnd(DWORD error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_NO_DATA ||
+         error == ERROR_OPERATION_ABORTED;
+}
+
+DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
+  CaptureReader& capture = captureReader;
+  HANDLE pipe = capture.pipe;
+  auto* reader = static_cast<LineReader*>(AllocateZeroed(1, sizeof(LineReader)));
   // The pipe was opened for overlapped use: each read waits for its own
-  // completion.
+  // completion, or for a request from another thread.
   UniqueHandle readDone(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   OVERLAPPED overlapped = {};
   overlapped.hEvent = readDone.get();
-  for (;;) {
+  DWORD failure = readDone ? ERROR_SUCCESS : GetLastError();
+  bool pending = false;
+  while (failure == ERROR_SUCCESS) {
     DWORD count = 0;
-    bool read = readDone &&
-                (ReadFile(pipe, buffer + filled, static_cast<DWORD>(kLineBufferSize - filled), &count, &overlapped) ||
-                 (GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(pipe, &overlapped, &count, TRUE)));
-    if (!read || count == 0) {
-      DWORD error = GetLastError();
-      // An unfinished last line (a print without a line feed before a
-      // failure) is not lost.
-      if (filled > 0) AppendCapturedOutput(buffer, filled);
-      if (!read) {
-        EnterCriticalSection(&launcherConfig.capturedOutputLock);
-        bool nothingCaptured = launcherConfig.capturedOutput[0] == '\0';
-        LeaveCriticalSection(&launcherConfig.capturedOutputLock);
-        SetLastError(error);
-        if (nothingCaptured) ShowErrorWithReason(internal_error::kReadPipe);
+    if (!pending) {
+      if (!StartRead(pipe, reader, &overlapped, sizeof reader->chunk, &pending, &count)) {
+        failure = GetLastError();
+        break;
       }
+      if (!pending) {
+        reader->Take(count);
+        // A writer that never lets the pipe run dry must not keep a request
+        // waiting.
+        if (WaitForSingleObject(capture.request, 0) != WAIT_OBJECT_0) continue;
+      }
+    }
+    if (pending) {
+      HANDLE waits[2] = {readDone.get(), capture.request};
+      DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      if (woken == WAIT_OBJECT_0) {
+        pending = false;
+        if (!GetOverlappedResult(pipe, &overlapped, &count, FALSE)) {
+          failure = GetLastError();
+          break;
+        }
+        reader->Take(count);
+        continue;
+      }
+      // A request: the pending read is finished first (cancelled, or done
+      // with what it took), then whatever else is in the pipe is read.
+      CancelIo(pipe);
+      pending = false;
+      if (GetOverlappedResult(pipe, &overlapped, &count, TRUE)) {
+        reader->Take(count);
+      } else if (GetLastError() != ERROR_OPERATION_ABORTED) {
+        failure = GetLastError();
+        break;
+      }
+    }
+    if (!ReadWhatIsThere(pipe, reader, &overlapped)) {
+      failure = GetLastError();
       break;
     }
-    filled += count;
-    PassCompleteLines(buffer, &filled, AppendCapturedOutput);
+    reader->PassUnfinished();
+    bool stop = capture.stopping != 0;
+    SetEvent(capture.drained);
+    if (stop) break;
+  }
+  // An unfinished last line (a print without a line feed before a failure)
+  // is not lost.
+  reader->PassUnfinished();
+  std::free(reader);
+  if (failure != ERROR_SUCCESS && !IsNormalEnd(failure)) {
+    EnterCriticalSection(&launcherConfig.capturedOutputLock);
+    bool nothingCaptured = launcherConfig.capturedOutput[0] == '\0';
+    LeaveCriticalSection(&launcherConfig.capturedOutputLock);
+    SetLastError(failure);
+    if (nothingCaptured) ShowErrorWithReason(internal_error::kReadPipe);
   }
   return 0;
 }
 
+// Everything already written to the capture pipe is in the captured text
+// when this returns.
+void DrainOutputPipe() {
+  CaptureReader& capture = captureReader;
+  if (capture.running == 0) return;
+  EnterCriticalSection(&capture.drainLock);
+  if (capture.running != 0) {
+    SetEvent(capture.request);
+    // A reader that ended by itself answers no more.
+    HANDLE waits[2] = {capture.drained, capture.thread};
+    WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  }
+  LeaveCriticalSection(&capture.drainLock);
+}
+
+}  // namespace
+
+HANDLE CreateCapturePipe(const char* name) {
+  return CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | kFirstPipeInstance,
+                          kRejectRemoteClients, PIPE_UNLIMITED_INSTANCES, kCapturePipeBufferSize,
+                          kCapturePipeBufferSize, 0, nullptr);
+}
+
+bool StartOutputPipeReader(HANDLE pipe) {
+  CaptureReader& capture = captureReader;
+  capture.pipe = pipe;
+  InitializeCriticalSection(&capture.drainLock);
+  capture.request = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  capture.drained = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  capture.closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (capture.request == nullptr || capture.drained == nullptr || capture.closed == nullptr) return false;
+  capture.thread = CreateThread(nullptr, 0, OutputPipeReader, nullptr, 0, nullptr);
+  if (capture.thread == nullptr) return false;
+  InterlockedExchange(&capture.running, 1);
+  return true;
+}
+
 void CloseOutputPipe() {
-  LauncherState& state = launcherState;
-  if (state.outputPipe == INVALID_HANDLE_VALUE) return;
-  FlushFileBuffers(state.outputPipe);
-  CloseHandle(state.outputPipe);
-  WaitForSingleObject(launcherConfig.pipeReaderThread, INFINITE);
-  state.outputPipe = INVALID_HANDLE_VALUE;
+  CaptureReader& capture = captureReader;
+  // Taken out at once: of two threads closing together, one closes and the
+  // other waits until the pipe's last text is in the captured text.
+  HANDLE pipe = InterlockedExchangePointer(&launcherState.outputPipe, INVALID_HANDLE_VALUE);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    if (capture.closed != nullptr) WaitForSingleObject(capture.closed, INFINITE);
+    return;
+  }
+  if (capture.thread != nullptr) {
+    EnterCriticalSection(&capture.drainLock);
+    InterlockedExchange(&capture.running, 0);
+    InterlockedExchange(&capture.stopping, 1);
+    SetEvent(capture.request);
+    WaitForSingleObject(capture.thread, INFINITE);
+    LeaveCriticalSection(&capture.drainLock);
+    CloseHandle(capture.thread);
+  }
+  CloseHandle(pipe);
+  if (capture.closed != nullptr) SetEvent(capture.closed);
 }
 
 jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) noexcept {
   char text[4096] = {};
   int count = _vsnprintf(text, sizeof text - 1, format, arguments);
-  // Lets the VM's following lines arrive before anyone reads the text.
-  Sleep(100);
   if (launcherState.legacyPlatform) {
     std::fputs(text, stderr);
     return count;
   }
   char converted[8192];
-  AppendCapturedOutput(converted, CopyWithCarriageReturns(text, converted, sizeof converted));
+  std::size_t length = CopyWithCarriageReturns(text, converted, sizeof converted);
+  // What the application wrote to the capture pipe before this message
+  // comes before it: the pipe is read up to now first. The VM's thread waits
+  // only for that read, never for a writer.
+  DrainOutputPipe();
+  AppendCapturedOutput(converted, length);
   return count;
 }
 

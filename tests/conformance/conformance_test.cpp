@@ -134,6 +134,16 @@ const Expected kScenarios[] = {
      "| java.lang.IllegalStateException: boom\n"
      "end\n",
      "", 0},
+    {"thread_death_from_main",
+     "create: 0\n"
+     "pending: 1\n"
+     "pending after describe: 0\n"
+     "pending after clear: 0\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "| before\n"
+     "end\n",
+     "", 0},
     // System.exit reaches the exit hook, whose exit ends the process; main
     // never returns.
     {"system_exit",

@@ -407,6 +407,18 @@ void ExceptionFromMain() {
   SayFile("java.txt");
 }
 
+// A thread being killed: describing it prints nothing at all, not even the
+// VM's prefix.
+void ThreadDeathFromMain() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  CallMain(env, "vantrel/conformance/Killed", {});
+  DescribeAndClear();
+  SayPending(env, "pending after clear");
+  SayVmText();
+  SayFile("java.txt");
+}
+
 void SystemExit() {
   CreateWithClassPath();
   RedirectBoth("java.txt");
@@ -596,6 +608,7 @@ constexpr Scenario kScenarios[] = {
     {"properties", Properties},
     {"accented_arguments", AccentedArguments},
     {"exception_from_main", ExceptionFromMain},
+    {"thread_death_from_main", ThreadDeathFromMain},
     {"system_exit", SystemExit},
     {"request_system_exit", RequestSystemExit},
     {"attached_thread_name", AttachedThreadName},

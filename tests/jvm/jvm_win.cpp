@@ -660,6 +660,8 @@ void WriteScriptFile(const std::string& path, const std::string& text) {
   WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+bool OpenFileStream(ThreadState& thread, Object* stream, Object* path, bool append);
+
 // Runs `type`'s script as its main(args). Returns with a pending exception
 // when the script throws; exit and abort do not return.
 void RunScript(ThreadState& thread, Object* type, Object* arguments) {
@@ -772,6 +774,20 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
         break;
       case StepKind::kThreadAbort:
         StartAppThread(AbortThreadProc, reinterpret_cast<void*>(static_cast<std::uintptr_t>(step.number)));
+        break;
+      case StepKind::kSetErr: {
+        // System.setErr(new PrintStream(new FileOutputStream(FILE))).
+        Object* file = NewObjectOf(Kind::kFileStream, ClassNamedLocked("java/io/FileOutputStream"));
+        if (!OpenFileStream(thread, file, NewStringObject(FromUtf8(step.word)), false)) return;
+        Object* print = NewObjectOf(Kind::kPrintStream, ClassNamedLocked("java/io/PrintStream"));
+        print->target = file;
+        Trace("System.setErr " + Quoted(step.word));
+        std::lock_guard<std::mutex> hold(theVm.lock);
+        theVm.err = print;
+        break;
+      }
+      case StepKind::kVfprintfRepeat:
+        for (long i = 1; i <= step.number; ++i) VmPrint("%s %ld\n", step.text.c_str(), i);
         break;
       case StepKind::kRefuseExit:
         InstallExitRefusal(thread, type, step.line, step.text);
@@ -995,6 +1011,8 @@ void JNICALL ExceptionDescribe(JNIEnv* env) {
   Trace("ExceptionDescribe " + (pending ? DescribeThrowable(pending) : std::string("(none)")));
   if (pending == nullptr) return;
   thread.pending = nullptr;  // describing clears it, as in a real runtime
+  // A thread being killed is described with nothing at all.
+  if (pending->name == "java/lang/ThreadDeath") return;
   DescribeException(thread, pending);
 }
 

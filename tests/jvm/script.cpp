@@ -21,6 +21,7 @@ constexpr KindName kKinds[] = {
     {"err-print", StepKind::kErrPrint}, {"out-bulk", StepKind::kOutBulk},
     {"thread-abort", StepKind::kThreadAbort},
     {"refuse-exit", StepKind::kRefuseExit},
+    {"set-err", StepKind::kSetErr},  {"vfprintf-repeat", StepKind::kVfprintfRepeat},
 };
 
 // Cuts the first space-separated word off `rest`.
@@ -82,6 +83,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
         break;
       case StepKind::kProperty:
       case StepKind::kWaitStop:
+      case StepKind::kSetErr:
         step.word = rest;
         if (step.word.empty()) return fail("needs an operand");
         break;
@@ -97,6 +99,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
       case StepKind::kWindow:
       case StepKind::kOutBulk:
       case StepKind::kThreadAbort:
+      case StepKind::kVfprintfRepeat:
         if (!ParseNumber(TakeWord(rest), step.number)) return fail("needs a number");
         step.text = rest;
         if (step.kind == StepKind::kExit || step.kind == StepKind::kSleep || step.kind == StepKind::kOutBulk ||

@@ -24,11 +24,13 @@ enum class StepKind {
   kErrPrint,    // err-print TEXT
   kOutBulk,     // out-bulk BYTES
   kThreadAbort, // thread-abort MS
+  kSetErr,      // set-err FILE
+  kVfprintfRepeat,  // vfprintf-repeat COUNT TEXT
 };
 
 struct Step {
   StepKind kind = StepKind::kOut;
-  long number = 0;   // CODE, MS or BYTES
+  long number = 0;   // CODE, MS, BYTES or COUNT
   std::string word;  // NAME, CLASS, ARG or FILE
   std::string text;  // TEXT or TITLE: the rest of the line, may be empty
   int line = 0;      // line number in the script, for stack traces
