@@ -283,10 +283,24 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
         reader->Take(count);
         continue;
       }
-      // A request: the pending read is finished first (cancelled, or done
-      // with what it took), then whatever else is in the pipe is read.
+      // A request. A read that has finished is taken: its completion has
+      // been delivered to this thread before its wait returned. One still
+      // pending has received nothing, and then nothing waits in the pipe
+      // either: a pending read takes whatever is written.
+      if (GetOverlappedResult(pipe, &overlapped, &count, FALSE)) {
+        pending = false;
+        reader->Take(count);
+      } else if (GetLastError() != ERROR_IO_INCOMPLETE) {
+        failure = GetLastError();
+        break;
+      }
+    }
+    bool stop = capture.stopping != 0;
+    if (stop && pending) {
+      // The read may not outlive this thread.
       CancelIo(pipe);
       pending = false;
+      DWORD count = 0;
       if (GetOverlappedResult(pipe, &overlapped, &count, TRUE)) {
         reader->Take(count);
       } else if (GetLastError() != ERROR_OPERATION_ABORTED) {
@@ -294,12 +308,11 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
         break;
       }
     }
-    if (!ReadWhatIsThere(pipe, reader, &overlapped)) {
+    if (!pending && !ReadWhatIsThere(pipe, reader, &overlapped)) {
       failure = GetLastError();
       break;
     }
     reader->PassUnfinished();
-    bool stop = capture.stopping != 0;
     SetEvent(capture.drained);
     if (stop) break;
   }

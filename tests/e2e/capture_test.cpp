@@ -67,21 +67,24 @@ TEST(CaptureDetails, UnfinishedLastLineIsKept) {
 }
 
 // What the application wrote just before main failed is in the pipe, perhaps
-// not read yet, when the launcher takes the details: it is read first. Run
-// many times, a few launchers at once, so that a race with the reader shows.
+// not read yet, when the launcher takes the details: it is read first. main
+// ends with a ThreadDeath, which the VM describes without a word (no VM
+// message that would have the pipe read earlier), right after a burst of
+// output that the reader may not have caught up with. Run many times, a few
+// launchers at once, so that a race with the reader shows.
 TEST(CaptureDetails, LineWrittenJustBeforeTheFailureIsAlwaysThere) {
   constexpr int kRuns = 200;
   constexpr int kAtOnce = 4;
   Application application = MakeApplication(
-      "capture-last-line", "out the last line\nthrow java.lang.IllegalStateException right after\n");
+      "capture-last-line", "out-bulk 20000\nout the last line\nthrow java.lang.ThreadDeath\n");
   CaptureBothStreams(application);
   Set(application, config_id::kAllowMultipleInstances, "1");
   LaunchOptions options;
   options.program = MakeLauncher(application.directory, application.settings);
   options.environment = {{L"JAVA_HOME", std::nullopt}};
-  const std::string expected =
-      "the last line\r\nException in thread \"main\" java.lang.IllegalStateException: right after\r\n"
-      "\tat com.tamo.ui.TamoLauncher.main(TamoLauncher.script:2)\r\n";
+  // The newest whole lines that fit in the captured text's 8191 characters.
+  std::string expected = "the last line\r\n";
+  while (expected.size() + 100 <= 8191) expected.insert(0, std::string(98, 'x') + "\r\n");
   int passed = 0;
   for (int run = 0; run < kRuns; run += kAtOnce) {
     std::vector<std::unique_ptr<WatchedProcess>> processes;
@@ -107,33 +110,41 @@ TEST(CaptureDetails, LineWrittenJustBeforeTheFailureIsAlwaysThere) {
 }
 
 // 1 MB in 100-byte lines, then the failure: the details hold the newest
-// whole lines that fit beside the failure's own text, nothing cut.
+// whole lines that fit, nothing cut. With the failure's own text (read
+// early, as its VM message comes) and without (read at the close).
 TEST(CaptureDetails, MegabyteBeforeTheFailureLeavesTheNewestWholeLines) {
   constexpr long kBytes = 1048576;
-  Application application = MakeApplication(
-      "capture-megabyte", "out-bulk " + std::to_string(kBytes) + "\nthrow java.lang.IllegalStateException full\n");
-  CaptureBothStreams(application);
-  Outcome outcome = RunApplication(application);
-  ASSERT_EQ(outcome.windows.size(), 1u);
-  EXPECT_EQ(outcome.windows[0].text, kInvokeFailed);
-  // All that was written, line by line: the application's lines (98 "x" and
-  // CR LF; the last one shorter), then the failure, whose first line the VM
-  // begins through its hook.
-  std::vector<std::string> lines;
-  for (long left = kBytes; left > 0; left -= 100) {
-    long size = left < 100 ? left : 100;
-    lines.push_back(std::string(static_cast<std::size_t>(size - 2), 'x') + "\r\n");
+  for (const char* thrown : {"java.lang.IllegalStateException", "java.lang.ThreadDeath"}) {
+    SCOPED_TRACE(thrown);
+    bool described = std::string(thrown) != "java.lang.ThreadDeath";
+    Application application =
+        MakeApplication(described ? "capture-megabyte" : "capture-megabyte-silent",
+                        "out-bulk " + std::to_string(kBytes) + "\nthrow " + thrown + (described ? " full" : "") + "\n");
+    CaptureBothStreams(application);
+    Outcome outcome = RunApplication(application);
+    ASSERT_EQ(outcome.windows.size(), 1u);
+    EXPECT_EQ(outcome.windows[0].text, kInvokeFailed);
+    // All that was written, line by line: the application's lines (98 "x"
+    // and CR LF; the last one shorter), then the failure, whose first line
+    // the VM begins through its hook.
+    std::vector<std::string> lines;
+    for (long left = kBytes; left > 0; left -= 100) {
+      long size = left < 100 ? left : 100;
+      lines.push_back(std::string(static_cast<std::size_t>(size - 2), 'x') + "\r\n");
+    }
+    if (described) {
+      lines.push_back("Exception in thread \"main\" java.lang.IllegalStateException: full\r\n");
+      lines.push_back("\tat com.tamo.ui.TamoLauncher.main(TamoLauncher.script:2)\r\n");
+    }
+    // The captured text holds 8191 characters.
+    std::string newest;
+    for (auto line = lines.rbegin(); line != lines.rend() && newest.size() + line->size() <= 8191; ++line) {
+      newest.insert(0, *line);
+    }
+    EXPECT_EQ(outcome.windows[0].details, newest);
+    EXPECT_GT(newest.size(), 8000u);
+    EXPECT_EQ(outcome.exitCode, kFailureExitCode);
   }
-  lines.push_back("Exception in thread \"main\" java.lang.IllegalStateException: full\r\n");
-  lines.push_back("\tat com.tamo.ui.TamoLauncher.main(TamoLauncher.script:2)\r\n");
-  // The captured text holds 8191 characters.
-  std::string newest;
-  for (auto line = lines.rbegin(); line != lines.rend() && newest.size() + line->size() <= 8191; ++line) {
-    newest.insert(0, *line);
-  }
-  EXPECT_EQ(outcome.windows[0].details, newest);
-  EXPECT_GT(newest.size(), 8000u);
-  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
 }
 
 // The VM's messages and the application's output keep the order in which
