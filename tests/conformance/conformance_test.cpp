@@ -69,6 +69,29 @@ const Expected kScenarios[] = {
      "vfprintf: Error occurred during initialization of VM\\n"
      "Initial heap size set to a larger value than the maximum heap size\\n\n",
      "", 70},
+    // The launcher's order of options: the "vfprintf" hook first, so that the
+    // complaint about a configured option goes through it; "abort" and
+    // "exit" after the options, still in force when the VM gives up.
+    {"launcher_refused_option",
+     "option vfprintf (hook)\n"
+     "option -Dok=1\n"
+     "option -Xbogus\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "create: -1\n"
+     "vfprintf: Unrecognized option: -Xbogus\\n\n"
+     "end\n",
+     "", 0},
+    {"launcher_heap_too_large",
+     "option vfprintf (hook)\n"
+     "option -Xms64m\n"
+     "option -Xmx32m\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "abort hook\n"
+     "vfprintf: Error occurred during initialization of VM\\n"
+     "Initial heap size set to a larger value than the maximum heap size\\n\n",
+     "", 70},
     // ExceptionDescribe: the VM's prefix through the hook, the trace to the
     // current System.err; describing clears the exception.
     {"missing_class",

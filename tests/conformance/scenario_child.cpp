@@ -27,6 +27,7 @@
 
 #include "runtime/java_calls.h"
 #include "runtime/jni_types.h"
+#include "runtime/vm_options.h"
 #include "tests/conformance/child_platform.h"
 
 namespace {
@@ -103,6 +104,27 @@ jint CreateVm(std::vector<std::string> options, Hooks hooks) {
   for (std::string& option : options) array.push_back({option.data(), nullptr});
   if (hooks == Hooks::kLast) addHooks();
   JavaVMInitArgs args{JNI_VERSION_1_2, static_cast<jint>(array.size()), array.data(), JNI_FALSE};
+  jint result = create(&vm, reinterpret_cast<void**>(&env), &args);
+  Say("create: %d", static_cast<int>(result));
+  return result;
+}
+
+// Creates the VM with `options` arranged as the launcher passes them, hooks
+// included (runtime/vm_options.h).
+jint CreateVmAsLauncher(std::vector<std::string> options) {
+  CreateJavaVMFunction create = LoadCreateJavaVM(runtimePath);
+  if (create == nullptr) {
+    Say("no JNI_CreateJavaVM");
+    std::exit(2);
+  }
+  std::vector<char*> tokens;
+  for (std::string& option : options) tokens.push_back(option.data());
+  std::vector<JavaVMOption> array(options.size() + 3);
+  VmHooks hooks = {reinterpret_cast<void*>(VfprintfHook), reinterpret_cast<void*>(AbortHook),
+                   reinterpret_cast<void*>(ExitHook)};
+  int count = ArrangeVmOptions(tokens.data(), static_cast<int>(tokens.size()), hooks, array.data());
+  for (int i = 0; i < count; ++i) Say("option %s%s", array[i].optionString, array[i].extraInfo ? " (hook)" : "");
+  JavaVMInitArgs args{JNI_VERSION_1_2, count, array.data(), JNI_FALSE};
   jint result = create(&vm, reinterpret_cast<void**>(&env), &args);
   Say("create: %d", static_cast<int>(result));
   return result;
@@ -325,6 +347,20 @@ void UnknownOptionAfterHooks() {
 void UnknownXXOption() {
   CreateVm({"-XX:+VantrelBogus"}, Hooks::kFirst);
   SayVmText();
+}
+
+// The launcher's order: the complaint about a refused configured option
+// reaches the "vfprintf" hook, none of it standard error.
+void LauncherRefusedOption() {
+  CreateVmAsLauncher({"-Dok=1", "-Xbogus"});
+  SayVmText();
+}
+
+// The "abort" hook, given after the options, still ends a VM that cannot
+// start with the options it was given.
+void LauncherHeapTooLarge() {
+  CreateVmAsLauncher({"-Xms64m", "-Xmx32m"});
+  Say("create returned");
 }
 
 void HeapTooLarge() {
@@ -615,6 +651,8 @@ constexpr Scenario kScenarios[] = {
     {"destroy_waits_for_threads", DestroyWaitsForThreads},
     {"wait_for_stop", WaitForStop},
     {"security_manager_disallowed", SecurityManagerDisallowed},
+    {"launcher_refused_option", LauncherRefusedOption},
+    {"launcher_heap_too_large", LauncherHeapTooLarge},
     {"launcher_streams", LauncherStreams},
     {"launcher_properties", LauncherProperties},
     {"launcher_arguments", LauncherArguments},
