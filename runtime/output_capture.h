@@ -38,11 +38,17 @@ bool StartOutputPipeReader(HANDLE pipe);
 void CloseOutputPipe();
 
 // While the runtime is loaded and the VM is created, the process's standard
-// error (which a windowed launcher lacks) leads into the captured text, so
-// that what the runtime writes there before its "vfprintf" hook exists (its
-// complaint about a refused option) becomes the details of the failure. Only
-// when standard error is captured (mode 2) on the NT family. Begin before the
-// runtime's library loads: its C runtime takes its standard error then.
+// error (which a windowed launcher lacks) leads into the captured text. The
+// runtime's complaints about the launcher's options go through the
+// "vfprintf" hook, which comes first among them; the pipe still catches what
+// bypasses the hook: what Java code writes to System.err while the VM starts
+// (Java takes the process's standard error handle then, on any runtime), and
+// what the runtime prints about options it reads before the launcher's (from
+// its environment), where its C runtime binds its standard error after the
+// swap (older runtimes with a C runtime of their own; one that Windows has
+// loaded before the launcher ran never sees the pipe). Only when standard
+// error is captured (mode 2) on the NT family. Begin before the runtime's
+// library loads.
 void BeginRuntimeErrorCapture();
 // Gives the process its own standard error back. created false: returns once
 // everything written to the pipe is in the captured text.

@@ -180,6 +180,7 @@ struct CaptureReader {
   CRITICAL_SECTION drainLock;  // one request at a time
   volatile LONG running;
   volatile LONG stopping;
+  volatile LONG requested;  // set with request: read without a system call between reads
 };
 CaptureReader captureReader;
 
@@ -268,7 +269,7 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
         reader->Take(count);
         // A writer that never lets the pipe run dry must not keep a request
         // waiting.
-        if (WaitForSingleObject(capture.request, 0) != WAIT_OBJECT_0) continue;
+        if (capture.requested == 0) continue;
       }
     }
     if (pending) {
@@ -283,6 +284,8 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
         reader->Take(count);
         continue;
       }
+      // An event left set by a request answered between reads asks nothing.
+      if (capture.requested == 0) continue;
       // A request. A read that has finished is taken: its completion has
       // been delivered to this thread before its wait returned. One still
       // pending has received nothing, and then nothing waits in the pipe
@@ -295,6 +298,9 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
         break;
       }
     }
+    // The request is answered now; its event, if still set, only wakes this
+    // thread once more for nothing.
+    InterlockedExchange(&capture.requested, 0);
     bool stop = capture.stopping != 0;
     if (stop && pending) {
       // The read may not outlive this thread.
@@ -337,6 +343,7 @@ void DrainOutputPipe() {
   if (capture.running == 0) return;
   EnterCriticalSection(&capture.drainLock);
   if (capture.running != 0) {
+    InterlockedExchange(&capture.requested, 1);
     SetEvent(capture.request);
     // A reader that ended by itself answers no more.
     HANDLE waits[2] = {capture.drained, capture.thread};
@@ -380,6 +387,7 @@ void CloseOutputPipe() {
     EnterCriticalSection(&capture.drainLock);
     InterlockedExchange(&capture.running, 0);
     InterlockedExchange(&capture.stopping, 1);
+    InterlockedExchange(&capture.requested, 1);
     SetEvent(capture.request);
     WaitForSingleObject(capture.thread, INFINITE);
     LeaveCriticalSection(&capture.drainLock);
