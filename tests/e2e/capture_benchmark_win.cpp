@@ -216,11 +216,21 @@ int main(int argc, char** argv) {
     Set(*application, kStdOutMode, "2");
     Set(*application, kStdErrMode, "2");
   }
-  Run bestQuiet, bestTalkative;
-  bestQuiet.seconds = bestTalkative.seconds = 1e9;
+  // The same messages with the streams in files: no pipe to read first, the
+  // hook's own cost (as for messages while the VM is created, before the
+  // capture pipe exists).
+  Application quietFiles = MakeApplication("bench-messages-none-files", "out one line\n");
+  Application talkativeFiles = MakeApplication(
+      "bench-messages-files", "vfprintf-repeat " + std::to_string(messages) + " vm message\nout one line\n");
+  Run bestQuiet, bestTalkative, bestQuietFiles, bestTalkativeFiles;
+  bestQuiet.seconds = bestTalkative.seconds = bestQuietFiles.seconds = bestTalkativeFiles.seconds = 1e9;
   for (int i = 0; i < runs; ++i) {
     Run without = RunOnce(quiet);
     Run with = RunOnce(talkative);
+    Run withoutFiles = RunOnce(quietFiles);
+    Run withFiles = RunOnce(talkativeFiles);
+    if (withoutFiles.seconds < bestQuietFiles.seconds) bestQuietFiles = withoutFiles;
+    if (withFiles.seconds < bestTalkativeFiles.seconds) bestTalkativeFiles = withFiles;
     if (without.exitCode != 0 || with.exitCode != 0) {
       std::printf("a run failed: exit codes 0x%08lX (without), 0x%08lX (with messages)\n", without.exitCode,
                   with.exitCode);
@@ -236,5 +246,7 @@ int main(int argc, char** argv) {
   std::printf("  added:                  %.2f s (goal: under 1 s), %.0f us a message\n",
               bestTalkative.seconds - bestQuiet.seconds,
               (bestTalkative.seconds - bestQuiet.seconds) * 1e6 / static_cast<double>(messages));
+  std::printf("  with the streams in files instead (no pipe to read first): %.2f s added\n",
+              bestTalkativeFiles.seconds - bestQuietFiles.seconds);
   return 0;
 }
