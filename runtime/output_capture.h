@@ -28,8 +28,9 @@ inline constexpr DWORD kRejectRemoteClients = 0x00000008;  // PIPE_REJECT_REMOTE
 HANDLE CreateCapturePipe(const char* name);
 
 // Starts the thread that reads the capture pipe (launcherState.outputPipe)
-// and passes every complete line on to the captured text; what is left of an
-// unfinished line goes too when the pipe is drained or ends.
+// as bytes arrive and passes every complete line on to the captured text;
+// what is left of an unfinished line goes too before a VM message and when
+// the pipe is closed.
 bool StartOutputPipeReader(HANDLE pipe);
 
 // Closes the capture pipe, if open, once its reader has read everything the

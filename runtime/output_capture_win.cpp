@@ -168,21 +168,23 @@ void EndRuntimeErrorCapture(bool created) {
 
 namespace {
 
-// The reader of the capture pipe and what other threads ask of it. The pipe's
-// handle is closed only after the reader has ended, so the reader never
-// reads through a handle value that may have been reused.
-struct CaptureReader {
+// The capture pipe, its reader and its lock. Nothing reads the pipe before
+// its bytes are there: the reader waits with a read of zero bytes, which
+// ends when bytes arrive and leaves them in the pipe. Whoever holds the lock
+// reads what is there: the reader, a VM message (so that what the
+// application wrote before it comes first), the close. The pipe's handle is
+// closed only after the reader has ended, so the reader never reads through
+// a handle value that may have been reused.
+struct CapturePipe {
   HANDLE pipe;
   HANDLE thread;
-  HANDLE request;  // auto-reset: read what is in the pipe now (and end, when stopping)
-  HANDLE drained;  // auto-reset: what was asked for is read
+  HANDLE stop;     // manual-reset: the reader ends
+  HANDLE readDone; // for reads under the lock
   HANDLE closed;   // manual-reset: the pipe is closed; never closed itself
-  CRITICAL_SECTION drainLock;  // one request at a time
+  CRITICAL_SECTION lock;
   volatile LONG running;
-  volatile LONG stopping;
-  volatile LONG requested;  // set with request: read without a system call between reads
 };
-CaptureReader captureReader;
+CapturePipe capturePipe;
 
 // The bytes read from the pipe, passed on line by line: a line is kept whole
 // in the captured text unless it is longer than the line buffer.
@@ -209,32 +211,26 @@ struct LineReader {
     filled = 0;
   }
 };
+LineReader* lineReader;  // under capturePipe.lock
 
-// Starts a read into reader->chunk. Returns false when the read failed at
-// once; *pending tells whether it waits, *count what a finished one read.
-bool StartRead(HANDLE pipe, LineReader* reader, OVERLAPPED* overlapped, DWORD length, bool* pending,
-               DWORD* count) {
-  *count = 0;
-  *pending = false;
-  if (ReadFile(pipe, reader->chunk, length, count, overlapped)) return true;
-  if (GetLastError() != ERROR_IO_PENDING) return false;
-  *pending = true;
-  return true;
-}
-
-// Reads everything that is in the pipe when it is called (no more: a writer
-// that never stops must not hold the caller). Returns false on a failed read.
-bool ReadWhatIsThere(HANDLE pipe, LineReader* reader, OVERLAPPED* overlapped) {
+// Under the lock: reads everything that is in the pipe when it is called (no
+// more: a writer that never stops must not hold the caller) into the
+// captured text. false with the error of a failed read.
+bool ReadWhatIsThere() {
+  CapturePipe& capture = capturePipe;
   DWORD available = 0;
-  if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return true;  // no writer left
+  if (!PeekNamedPipe(capture.pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = capture.readDone;
   while (available > 0) {
-    DWORD length = available < sizeof reader->chunk ? available : static_cast<DWORD>(sizeof reader->chunk);
-    bool pending = false;
+    DWORD length = available < sizeof lineReader->chunk ? available : static_cast<DWORD>(sizeof lineReader->chunk);
     DWORD count = 0;
-    if (!StartRead(pipe, reader, overlapped, length, &pending, &count)) return false;
-    if (pending && !GetOverlappedResult(pipe, overlapped, &count, TRUE)) return false;
+    if (!ReadFile(capture.pipe, lineReader->chunk, length, &count, &overlapped) &&
+        (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(capture.pipe, &overlapped, &count, TRUE))) {
+      return false;
+    }
     if (count == 0) break;
-    reader->Take(count);
+    lineReader->Take(count);
     available -= count < available ? count : available;
   }
   return true;
@@ -248,84 +244,37 @@ bool IsNormalEnd(DWORD error) {
 }
 
 DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
-  CaptureReader& capture = captureReader;
+  CapturePipe& capture = capturePipe;
   HANDLE pipe = capture.pipe;
-  auto* reader = static_cast<LineReader*>(AllocateZeroed(1, sizeof(LineReader)));
-  // The pipe was opened for overlapped use: each read waits for its own
-  // completion, or for a request from another thread.
-  UniqueHandle readDone(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle arrived(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   OVERLAPPED overlapped = {};
-  overlapped.hEvent = readDone.get();
-  DWORD failure = readDone ? ERROR_SUCCESS : GetLastError();
-  bool pending = false;
+  overlapped.hEvent = arrived.get();
+  DWORD failure = arrived ? ERROR_SUCCESS : GetLastError();
   while (failure == ERROR_SUCCESS) {
+    // Waits until bytes are in the pipe, without taking them.
+    char none;
     DWORD count = 0;
-    if (!pending) {
-      if (!StartRead(pipe, reader, &overlapped, sizeof reader->chunk, &pending, &count)) {
+    if (!ReadFile(pipe, &none, 0, &count, &overlapped)) {
+      if (GetLastError() != ERROR_IO_PENDING) {
         failure = GetLastError();
         break;
       }
-      if (!pending) {
-        reader->Take(count);
-        // A writer that never lets the pipe run dry must not keep a request
-        // waiting.
-        if (capture.requested == 0) continue;
+      HANDLE waits[2] = {arrived.get(), capture.stop};
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        // The read may not outlive this thread.
+        CancelIo(pipe);
+        GetOverlappedResult(pipe, &overlapped, &count, TRUE);
+        break;
       }
-    }
-    if (pending) {
-      HANDLE waits[2] = {readDone.get(), capture.request};
-      DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-      if (woken == WAIT_OBJECT_0) {
-        pending = false;
-        if (!GetOverlappedResult(pipe, &overlapped, &count, FALSE)) {
-          failure = GetLastError();
-          break;
-        }
-        reader->Take(count);
-        continue;
-      }
-      // An event left set by a request answered between reads asks nothing.
-      if (capture.requested == 0) continue;
-      // A request. A read that has finished is taken: its completion has
-      // been delivered to this thread before its wait returned. One still
-      // pending has received nothing, and then nothing waits in the pipe
-      // either: a pending read takes whatever is written.
-      if (GetOverlappedResult(pipe, &overlapped, &count, FALSE)) {
-        pending = false;
-        reader->Take(count);
-      } else if (GetLastError() != ERROR_IO_INCOMPLETE) {
+      if (!GetOverlappedResult(pipe, &overlapped, &count, FALSE)) {
         failure = GetLastError();
         break;
       }
     }
-    // The request is answered now; its event, if still set, only wakes this
-    // thread once more for nothing.
-    InterlockedExchange(&capture.requested, 0);
-    bool stop = capture.stopping != 0;
-    if (stop && pending) {
-      // The read may not outlive this thread.
-      CancelIo(pipe);
-      pending = false;
-      DWORD count = 0;
-      if (GetOverlappedResult(pipe, &overlapped, &count, TRUE)) {
-        reader->Take(count);
-      } else if (GetLastError() != ERROR_OPERATION_ABORTED) {
-        failure = GetLastError();
-        break;
-      }
-    }
-    if (!pending && !ReadWhatIsThere(pipe, reader, &overlapped)) {
-      failure = GetLastError();
-      break;
-    }
-    reader->PassUnfinished();
-    SetEvent(capture.drained);
-    if (stop) break;
+    EnterCriticalSection(&capture.lock);
+    if (!ReadWhatIsThere()) failure = GetLastError();
+    LeaveCriticalSection(&capture.lock);
   }
-  // An unfinished last line (a print without a line feed before a failure)
-  // is not lost.
-  reader->PassUnfinished();
-  std::free(reader);
   if (failure != ERROR_SUCCESS && !IsNormalEnd(failure)) {
     EnterCriticalSection(&launcherConfig.capturedOutputLock);
     bool nothingCaptured = launcherConfig.capturedOutput[0] == '\0';
@@ -334,22 +283,6 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
     if (nothingCaptured) ShowErrorWithReason(internal_error::kReadPipe);
   }
   return 0;
-}
-
-// Everything already written to the capture pipe is in the captured text
-// when this returns.
-void DrainOutputPipe() {
-  CaptureReader& capture = captureReader;
-  if (capture.running == 0) return;
-  EnterCriticalSection(&capture.drainLock);
-  if (capture.running != 0) {
-    InterlockedExchange(&capture.requested, 1);
-    SetEvent(capture.request);
-    // A reader that ended by itself answers no more.
-    HANDLE waits[2] = {capture.drained, capture.thread};
-    WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-  }
-  LeaveCriticalSection(&capture.drainLock);
 }
 
 }  // namespace
@@ -361,13 +294,14 @@ HANDLE CreateCapturePipe(const char* name) {
 }
 
 bool StartOutputPipeReader(HANDLE pipe) {
-  CaptureReader& capture = captureReader;
+  CapturePipe& capture = capturePipe;
   capture.pipe = pipe;
-  InitializeCriticalSection(&capture.drainLock);
-  capture.request = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  capture.drained = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  InitializeCriticalSection(&capture.lock);
+  lineReader = static_cast<LineReader*>(AllocateZeroed(1, sizeof(LineReader)));
+  capture.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  capture.readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   capture.closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (capture.request == nullptr || capture.drained == nullptr || capture.closed == nullptr) return false;
+  if (capture.stop == nullptr || capture.readDone == nullptr || capture.closed == nullptr) return false;
   capture.thread = CreateThread(nullptr, 0, OutputPipeReader, nullptr, 0, nullptr);
   if (capture.thread == nullptr) return false;
   InterlockedExchange(&capture.running, 1);
@@ -375,7 +309,7 @@ bool StartOutputPipeReader(HANDLE pipe) {
 }
 
 void CloseOutputPipe() {
-  CaptureReader& capture = captureReader;
+  CapturePipe& capture = capturePipe;
   // Taken out at once: of two threads closing together, one closes and the
   // other waits until the pipe's last text is in the captured text.
   HANDLE pipe = InterlockedExchangePointer(&launcherState.outputPipe, INVALID_HANDLE_VALUE);
@@ -384,14 +318,17 @@ void CloseOutputPipe() {
     return;
   }
   if (capture.thread != nullptr) {
-    EnterCriticalSection(&capture.drainLock);
-    InterlockedExchange(&capture.running, 0);
-    InterlockedExchange(&capture.stopping, 1);
-    InterlockedExchange(&capture.requested, 1);
-    SetEvent(capture.request);
+    SetEvent(capture.stop);
     WaitForSingleObject(capture.thread, INFINITE);
-    LeaveCriticalSection(&capture.drainLock);
     CloseHandle(capture.thread);
+    // Every write that has returned is in the pipe: read to its end, the
+    // unfinished last line included (a print without a line feed before a
+    // failure).
+    EnterCriticalSection(&capture.lock);
+    InterlockedExchange(&capture.running, 0);
+    ReadWhatIsThere();
+    lineReader->PassUnfinished();
+    LeaveCriticalSection(&capture.lock);
   }
   CloseHandle(pipe);
   if (capture.closed != nullptr) SetEvent(capture.closed);
@@ -406,11 +343,21 @@ jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) noexcept
   }
   char converted[8192];
   std::size_t length = CopyWithCarriageReturns(text, converted, sizeof converted);
-  // What the application wrote to the capture pipe before this message
-  // comes before it: the pipe is read up to now first. The VM's thread waits
-  // only for that read, never for a writer.
-  DrainOutputPipe();
+  CapturePipe& capture = capturePipe;
+  if (capture.running == 0) {
+    AppendCapturedOutput(converted, length);
+    return count;
+  }
+  // What the application wrote to the capture pipe before this message comes
+  // before it: what is in the pipe now is read first, on this thread. The
+  // VM's thread waits only for that read, never for a writer.
+  EnterCriticalSection(&capture.lock);
+  if (capture.running != 0) {
+    ReadWhatIsThere();
+    lineReader->PassUnfinished();
+  }
   AppendCapturedOutput(converted, length);
+  LeaveCriticalSection(&capture.lock);
   return count;
 }
 
