@@ -244,6 +244,14 @@ const Expected kScenarios[] = {
      "| to err\n"
      "end\n",
      "", 0},
+    {"launcher_streams_at_exit",
+     "create: 0\n"
+     "redirect: 1\n"
+     "exit hook 5\n"
+     "vfprintf: \n"
+     "file last.txt:\n"
+     "| printed c\n",
+     "", 5},
     // Values converted from Windows-1252; a second setting replaces the first.
     {"launcher_properties",
      "create: 0\n"

@@ -72,9 +72,14 @@ jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) {
   return n;
 }
 
+std::string fileShownAtExit;  // shown by the exit hook when set
+
+void SayFile(const std::string& name);
+
 void JNICALL ExitHook(jint code) {
   Say("exit hook %d", static_cast<int>(code));
   SayVmText();
+  if (!fileShownAtExit.empty()) SayFile(fileShownAtExit);
   std::exit(code);
 }
 
@@ -542,6 +547,16 @@ void LauncherStreams() {
   SayFile("both.txt");
 }
 
+// The launcher's streams write every print at once, a lone byte included:
+// all of it is in the file when System.exit ends the process (Java's own
+// System.out would keep that byte in its buffer and lose it).
+void LauncherStreamsAtExit() {
+  CreateWithClassPath();
+  LauncherRedirect("last.txt", "last.txt");
+  fileShownAtExit = "last.txt";
+  LauncherCallMain("vantrel/conformance/LastBytes", {}, {});
+}
+
 void LauncherProperties() {
   CreateWithClassPath();
   LauncherRedirect("java.txt", "java.txt");
@@ -654,6 +669,7 @@ constexpr Scenario kScenarios[] = {
     {"launcher_refused_option", LauncherRefusedOption},
     {"launcher_heap_too_large", LauncherHeapTooLarge},
     {"launcher_streams", LauncherStreams},
+    {"launcher_streams_at_exit", LauncherStreamsAtExit},
     {"launcher_properties", LauncherProperties},
     {"launcher_arguments", LauncherArguments},
     {"launcher_main_failures", LauncherMainFailures},

@@ -769,6 +769,12 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
       case StepKind::kErrPrint:
         WriteBytes(CurrentErr(), ToAnsi(FromUtf8(step.text)));
         break;
+      case StepKind::kOutPrint:
+        WriteBytes(CurrentOut(), ToAnsi(FromUtf8(step.text)));
+        break;
+      case StepKind::kOutByte:
+        WriteBytes(CurrentOut(), step.word.substr(0, 1));
+        break;
       case StepKind::kOutBulk:
         PrintBulk(CurrentOut(), step.number);
         break;

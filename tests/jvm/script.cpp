@@ -22,6 +22,7 @@ constexpr KindName kKinds[] = {
     {"thread-abort", StepKind::kThreadAbort},
     {"refuse-exit", StepKind::kRefuseExit},
     {"set-err", StepKind::kSetErr},  {"vfprintf-repeat", StepKind::kVfprintfRepeat},
+    {"out-print", StepKind::kOutPrint}, {"out-byte", StepKind::kOutByte},
 };
 
 // Cuts the first space-separated word off `rest`.
@@ -73,6 +74,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
       case StepKind::kVfprintf:
       case StepKind::kErrPrint:
       case StepKind::kRefuseExit:
+      case StepKind::kOutPrint:
         step.text = rest;
         break;
       case StepKind::kArgs:
@@ -84,6 +86,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
       case StepKind::kProperty:
       case StepKind::kWaitStop:
       case StepKind::kSetErr:
+      case StepKind::kOutByte:
         step.word = rest;
         if (step.word.empty()) return fail("needs an operand");
         break;

@@ -26,6 +26,8 @@ enum class StepKind {
   kThreadAbort, // thread-abort MS
   kSetErr,      // set-err FILE
   kVfprintfRepeat,  // vfprintf-repeat COUNT TEXT
+  kOutPrint,    // out-print TEXT
+  kOutByte,     // out-byte TEXT
 };
 
 struct Step {
