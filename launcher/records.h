@@ -100,7 +100,6 @@ struct LauncherConfig {
   const char* jdkRuntimeSubpath = nullptr;
 
   std::string outputPipeName;
-  HANDLE pipeReaderThread = nullptr;
 
   char capturedOutput[8192] = {};
   CRITICAL_SECTION capturedOutputLock = {};

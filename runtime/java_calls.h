@@ -40,7 +40,12 @@ jstring NewJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& pla
 
 // A PrintStream without automatic flushing on a new FileOutputStream that
 // empties the file at path (or connects to the pipe of that name); null
-// after a report.
+// after a report. Unbuffered on purpose: every print, println and format
+// piece is one write, as with Java's own System.out (a PrintStream flushing
+// after every write), so it costs no more system calls. Only a single-byte
+// write(int) costs one write each where Java's own System.out buffers it;
+// that buffer is not flushed by System.exit, so a byte written last would
+// be lost, which this stream never does.
 jobject OpenPrintStream(JNIEnv* env, const char* path, const JavaCallPlatform& platform);
 
 // System.setOut or System.setErr (setter) with the stream.

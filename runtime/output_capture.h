@@ -15,21 +15,41 @@ jint JNICALL VfprintfHook(FILE* stream, const char* format, va_list arguments) n
 // when nothing was captured.
 void ShowErrorWithCapturedOutput(const char* format, ...);
 
-// Thread procedure: reads the capture pipe (parameter: its server handle)
-// and passes every complete line on to the captured text; what is left of an
-// unfinished line goes too when the pipe ends.
-DWORD WINAPI OutputPipeReader(LPVOID pipe) noexcept;
+// The buffers of the capture pipe, each way: the application's writes return
+// without waiting for the reader as long as this much is unread.
+inline constexpr DWORD kCapturePipeBufferSize = 64 * 1024;
+// Only this process, on this machine, can own the capture pipe: a name taken
+// by someone else before us leaves the run uncaptured.
+inline constexpr DWORD kFirstPipeInstance = 0x00080000;    // FILE_FLAG_FIRST_PIPE_INSTANCE
+inline constexpr DWORD kRejectRemoteClients = 0x00000008;  // PIPE_REJECT_REMOTE_CLIENTS
 
-// Closes the capture pipe, if open, and waits until its reader has passed on
-// everything it read.
+// Makes the capture pipe's server end under name (\\.\pipe\...), for
+// overlapped reads; INVALID_HANDLE_VALUE on failure.
+HANDLE CreateCapturePipe(const char* name);
+
+// Starts the thread that reads the capture pipe (launcherState.outputPipe)
+// as bytes arrive and passes every complete line on to the captured text;
+// what is left of an unfinished line goes too before a VM message and when
+// the pipe is closed.
+bool StartOutputPipeReader(HANDLE pipe);
+
+// Closes the capture pipe, if open, once its reader has read everything the
+// pipe held (every write that has returned) into the captured text. Safe on
+// several threads at once: one closes, the others wait until it is closed.
 void CloseOutputPipe();
 
 // While the runtime is loaded and the VM is created, the process's standard
-// error (which a windowed launcher lacks) leads into the captured text, so
-// that what the runtime writes there before its "vfprintf" hook exists (its
-// complaint about a refused option) becomes the details of the failure. Only
-// when standard error is captured (mode 2) on the NT family. Begin before the
-// runtime's library loads: its C runtime takes its standard error then.
+// error (which a windowed launcher lacks) leads into the captured text. The
+// runtime's complaints about the launcher's options go through the
+// "vfprintf" hook, which comes first among them; the pipe still catches what
+// bypasses the hook: what Java code writes to System.err while the VM starts
+// (Java takes the process's standard error handle then, on any runtime), and
+// what the runtime prints about options it reads before the launcher's (from
+// its environment), where its C runtime binds its standard error after the
+// swap (older runtimes with a C runtime of their own; one that Windows has
+// loaded before the launcher ran never sees the pipe). Only when standard
+// error is captured (mode 2) on the NT family. Begin before the runtime's
+// library loads.
 void BeginRuntimeErrorCapture();
 // Gives the process its own standard error back. created false: returns once
 // everything written to the pipe is in the captured text.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+
 #include "launcher/allocation.h"
 #include "launcher/records.h"
 #include "launcher/unique_handle.h"
@@ -165,59 +166,198 @@ void EndRuntimeErrorCapture(bool created) {
   CloseHandle(runtimeError.read);
 }
 
-DWORD WINAPI OutputPipeReader(LPVOID pipe) noexcept {
-  char buffer[kLineBufferSize];
-  std::size_t filled = 0;
-  // The pipe was opened for overlapped use: each read waits for its own
-  // completion.
-  UniqueHandle readDone(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  OVERLAPPED overlapped = {};
-  overlapped.hEvent = readDone.get();
-  for (;;) {
-    DWORD count = 0;
-    bool read = readDone &&
-                (ReadFile(pipe, buffer + filled, static_cast<DWORD>(kLineBufferSize - filled), &count, &overlapped) ||
-                 (GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(pipe, &overlapped, &count, TRUE)));
-    if (!read || count == 0) {
-      DWORD error = GetLastError();
-      // An unfinished last line (a print without a line feed before a
-      // failure) is not lost.
-      if (filled > 0) AppendCapturedOutput(buffer, filled);
-      if (!read) {
-        EnterCriticalSection(&launcherConfig.capturedOutputLock);
-        bool nothingCaptured = launcherConfig.capturedOutput[0] == '\0';
-        LeaveCriticalSection(&launcherConfig.capturedOutputLock);
-        SetLastError(error);
-        if (nothingCaptured) ShowErrorWithReason(internal_error::kReadPipe);
-      }
-      break;
+namespace {
+
+// The capture pipe, its reader and its lock. Nothing reads the pipe before
+// its bytes are there: the reader waits with a read of zero bytes, which
+// ends when bytes arrive and leaves them in the pipe. Whoever holds the lock
+// reads what is there: the reader, a VM message (so that what the
+// application wrote before it comes first), the close. The pipe's handle is
+// closed only after the reader has ended, so the reader never reads through
+// a handle value that may have been reused.
+struct CapturePipe {
+  HANDLE pipe;
+  HANDLE thread;
+  HANDLE stop;     // manual-reset: the reader ends
+  HANDLE readDone; // for reads under the lock
+  HANDLE closed;   // manual-reset: the pipe is closed; never closed itself
+  CRITICAL_SECTION lock;
+  volatile LONG running;
+};
+CapturePipe capturePipe;
+
+// The bytes read from the pipe, passed on line by line: a line is kept whole
+// in the captured text unless it is longer than the line buffer.
+struct LineReader {
+  char lines[kLineBufferSize];
+  std::size_t filled;
+  char chunk[kCapturePipeBufferSize];
+
+  void Take(std::size_t count) {
+    for (std::size_t at = 0; at < count;) {
+      std::size_t room = kLineBufferSize - filled;
+      std::size_t part = count - at < room ? count - at : room;
+      std::memcpy(lines + filled, chunk + at, part);
+      filled += part;
+      at += part;
+      PassCompleteLines(lines, &filled, AppendCapturedOutput);
     }
-    filled += count;
-    PassCompleteLines(buffer, &filled, AppendCapturedOutput);
+  }
+
+  // An unfinished line goes as it is: what was written so far comes before
+  // whatever is appended next.
+  void PassUnfinished() {
+    if (filled > 0) AppendCapturedOutput(lines, filled);
+    filled = 0;
+  }
+};
+LineReader* lineReader;  // under capturePipe.lock
+
+// Under the lock: reads everything that is in the pipe when it is called (no
+// more: a writer that never stops must not hold the caller) into the
+// captured text. false with the error of a failed read.
+bool ReadWhatIsThere() {
+  CapturePipe& capture = capturePipe;
+  DWORD available = 0;
+  if (!PeekNamedPipe(capture.pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = capture.readDone;
+  while (available > 0) {
+    DWORD length = available < sizeof lineReader->chunk ? available : static_cast<DWORD>(sizeof lineReader->chunk);
+    DWORD count = 0;
+    if (!ReadFile(capture.pipe, lineReader->chunk, length, &count, &overlapped) &&
+        (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(capture.pipe, &overlapped, &count, TRUE))) {
+      return false;
+    }
+    if (count == 0) break;
+    lineReader->Take(count);
+    available -= count < available ? count : available;
+  }
+  return true;
+}
+
+// The end of the pipe's writers (the application closed the streams that
+// led there) is no failure; neither is our own cancel.
+bool IsNormalEnd(DWORD error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_NO_DATA ||
+         error == ERROR_OPERATION_ABORTED;
+}
+
+DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
+  CapturePipe& capture = capturePipe;
+  HANDLE pipe = capture.pipe;
+  UniqueHandle arrived(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = arrived.get();
+  DWORD failure = arrived ? ERROR_SUCCESS : GetLastError();
+  while (failure == ERROR_SUCCESS) {
+    // Waits until bytes are in the pipe, without taking them.
+    char none;
+    DWORD count = 0;
+    if (!ReadFile(pipe, &none, 0, &count, &overlapped)) {
+      if (GetLastError() != ERROR_IO_PENDING) {
+        failure = GetLastError();
+        break;
+      }
+      HANDLE waits[2] = {arrived.get(), capture.stop};
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        // The read may not outlive this thread.
+        CancelIo(pipe);
+        GetOverlappedResult(pipe, &overlapped, &count, TRUE);
+        break;
+      }
+      if (!GetOverlappedResult(pipe, &overlapped, &count, FALSE)) {
+        failure = GetLastError();
+        break;
+      }
+    }
+    EnterCriticalSection(&capture.lock);
+    if (!ReadWhatIsThere()) failure = GetLastError();
+    LeaveCriticalSection(&capture.lock);
+  }
+  if (failure != ERROR_SUCCESS && !IsNormalEnd(failure)) {
+    EnterCriticalSection(&launcherConfig.capturedOutputLock);
+    bool nothingCaptured = launcherConfig.capturedOutput[0] == '\0';
+    LeaveCriticalSection(&launcherConfig.capturedOutputLock);
+    SetLastError(failure);
+    if (nothingCaptured) ShowErrorWithReason(internal_error::kReadPipe);
   }
   return 0;
 }
 
+}  // namespace
+
+HANDLE CreateCapturePipe(const char* name) {
+  return CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | kFirstPipeInstance,
+                          kRejectRemoteClients, PIPE_UNLIMITED_INSTANCES, kCapturePipeBufferSize,
+                          kCapturePipeBufferSize, 0, nullptr);
+}
+
+bool StartOutputPipeReader(HANDLE pipe) {
+  CapturePipe& capture = capturePipe;
+  capture.pipe = pipe;
+  InitializeCriticalSection(&capture.lock);
+  lineReader = static_cast<LineReader*>(AllocateZeroed(1, sizeof(LineReader)));
+  capture.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  capture.readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  capture.closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (capture.stop == nullptr || capture.readDone == nullptr || capture.closed == nullptr) return false;
+  capture.thread = CreateThread(nullptr, 0, OutputPipeReader, nullptr, 0, nullptr);
+  if (capture.thread == nullptr) return false;
+  InterlockedExchange(&capture.running, 1);
+  return true;
+}
+
 void CloseOutputPipe() {
-  LauncherState& state = launcherState;
-  if (state.outputPipe == INVALID_HANDLE_VALUE) return;
-  FlushFileBuffers(state.outputPipe);
-  CloseHandle(state.outputPipe);
-  WaitForSingleObject(launcherConfig.pipeReaderThread, INFINITE);
-  state.outputPipe = INVALID_HANDLE_VALUE;
+  CapturePipe& capture = capturePipe;
+  // Taken out at once: of two threads closing together, one closes and the
+  // other waits until the pipe's last text is in the captured text.
+  HANDLE pipe = InterlockedExchangePointer(&launcherState.outputPipe, INVALID_HANDLE_VALUE);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    if (capture.closed != nullptr) WaitForSingleObject(capture.closed, INFINITE);
+    return;
+  }
+  if (capture.thread != nullptr) {
+    SetEvent(capture.stop);
+    WaitForSingleObject(capture.thread, INFINITE);
+    CloseHandle(capture.thread);
+    // Every write that has returned is in the pipe: read to its end, the
+    // unfinished last line included (a print without a line feed before a
+    // failure).
+    EnterCriticalSection(&capture.lock);
+    InterlockedExchange(&capture.running, 0);
+    ReadWhatIsThere();
+    lineReader->PassUnfinished();
+    LeaveCriticalSection(&capture.lock);
+  }
+  CloseHandle(pipe);
+  if (capture.closed != nullptr) SetEvent(capture.closed);
 }
 
 jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) noexcept {
   char text[4096] = {};
   int count = _vsnprintf(text, sizeof text - 1, format, arguments);
-  // Lets the VM's following lines arrive before anyone reads the text.
-  Sleep(100);
   if (launcherState.legacyPlatform) {
     std::fputs(text, stderr);
     return count;
   }
   char converted[8192];
-  AppendCapturedOutput(converted, CopyWithCarriageReturns(text, converted, sizeof converted));
+  std::size_t length = CopyWithCarriageReturns(text, converted, sizeof converted);
+  CapturePipe& capture = capturePipe;
+  if (capture.running == 0) {
+    AppendCapturedOutput(converted, length);
+    return count;
+  }
+  // What the application wrote to the capture pipe before this message comes
+  // before it: what is in the pipe now is read first, on this thread. The
+  // VM's thread waits only for that read, never for a writer.
+  EnterCriticalSection(&capture.lock);
+  if (capture.running != 0) {
+    ReadWhatIsThere();
+    lineReader->PassUnfinished();
+  }
+  AppendCapturedOutput(converted, length);
+  LeaveCriticalSection(&capture.lock);
   return count;
 }
 

@@ -15,6 +15,7 @@
 #include "runtime/java_calls.h"
 #include "runtime/output_capture.h"
 #include "runtime/termination.h"
+#include "runtime/vm_options.h"
 #include "ui/messages.h"
 
 namespace {
@@ -157,20 +158,13 @@ bool CreateJavaVM() {
   // A doubled or trailing space makes an empty token, which a runtime refuses.
   count = DropEmptyArguments(count, tokens);
   bool hooks = config.messageMode == kWindows || launcherState.runningAsService;
-  int total = count + (hooks ? 3 : 0);
-  JavaVMOption* options = nullptr;
-  if (total > 0) {
-    options = static_cast<JavaVMOption*>(AllocateZeroed(total, sizeof(JavaVMOption)));
-    for (int i = 0; i < count; ++i) options[i].optionString = tokens[i];
-    // The runtime reads options in order: its complaint about a bad configured
-    // option comes before the hooks exist and goes to its standard error,
-    // which leads into the captured text while the VM is created.
-    if (hooks) {
-      options[count] = {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(VfprintfHook)};
-      options[count + 1] = {const_cast<char*>("abort"), reinterpret_cast<void*>(AbortHook)};
-      options[count + 2] = {const_cast<char*>("exit"), reinterpret_cast<void*>(ExitHook)};
-    }
+  VmHooks given = {};
+  if (hooks) {
+    given = {reinterpret_cast<void*>(VfprintfHook), reinterpret_cast<void*>(AbortHook),
+             reinterpret_cast<void*>(ExitHook)};
   }
+  JavaVMOption* options = static_cast<JavaVMOption*>(AllocateZeroed(count + 3, sizeof(JavaVMOption)));
+  int total = ArrangeVmOptions(tokens, count, given, options);
   JavaVMInitArgs arguments = {JNI_VERSION_1_2, total, options, JNI_FALSE};
   jint result = config.createJavaVM(&config.javaVM, reinterpret_cast<void**>(&config.jniEnv), &arguments);
   EndRuntimeErrorCapture(result == JNI_OK);
@@ -209,11 +203,6 @@ void ReportJavaErrorWithCapturedOutput(const char* format, const char* argument)
   }
 }
 
-// Only this process, on this machine, can own the capture pipe: a name taken
-// by someone else before us leaves the run uncaptured.
-constexpr DWORD kFirstPipeInstance = 0x00080000;  // FILE_FLAG_FIRST_PIPE_INSTANCE
-constexpr DWORD kRejectRemoteClients = 0x00000008;  // PIPE_REJECT_REMOTE_CLIENTS
-
 // Streams in mode 2 go to the capture pipe (to the hidden console on the
 // legacy platform). Any failure leaves both streams uncaptured, silently.
 void RedirectToCapture(JNIEnv* env, const JavaCallPlatform& calls) {
@@ -227,8 +216,7 @@ void RedirectToCapture(JNIEnv* env, const JavaCallPlatform& calls) {
     char name[32];
     wsprintfA(name, "\\\\.\\pipe\\%d", static_cast<int>(GetCurrentProcessId()));
     config.outputPipeName = name;
-    state.outputPipe = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | kFirstPipeInstance,
-                                        kRejectRemoteClients, PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+    state.outputPipe = CreateCapturePipe(name);
     if (state.outputPipe == INVALID_HANDLE_VALUE) {
       config.stdOutMode = 0;
       config.stdErrMode = 0;
@@ -269,8 +257,7 @@ bool PrepareStreams(JNIEnv* env, const JavaCallPlatform& calls) {
   if (config.messageMode == kConsole && !state.runningAsService) return true;
   RedirectToCapture(env, calls);
   if (state.outputPipe != INVALID_HANDLE_VALUE) {
-    config.pipeReaderThread = CreateThread(nullptr, 0, OutputPipeReader, state.outputPipe, 0, nullptr);
-    if (config.pipeReaderThread == nullptr) {
+    if (!StartOutputPipeReader(state.outputPipe)) {
       ShowErrorWithReason(internal_error::kPipeReaderThread);
       return false;
     }

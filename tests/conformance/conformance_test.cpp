@@ -69,6 +69,29 @@ const Expected kScenarios[] = {
      "vfprintf: Error occurred during initialization of VM\\n"
      "Initial heap size set to a larger value than the maximum heap size\\n\n",
      "", 70},
+    // The launcher's order of options: the "vfprintf" hook first, so that the
+    // complaint about a configured option goes through it; "abort" and
+    // "exit" after the options, still in force when the VM gives up.
+    {"launcher_refused_option",
+     "option vfprintf (hook)\n"
+     "option -Dok=1\n"
+     "option -Xbogus\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "create: -1\n"
+     "vfprintf: Unrecognized option: -Xbogus\\n\n"
+     "end\n",
+     "", 0},
+    {"launcher_heap_too_large",
+     "option vfprintf (hook)\n"
+     "option -Xms64m\n"
+     "option -Xmx32m\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "abort hook\n"
+     "vfprintf: Error occurred during initialization of VM\\n"
+     "Initial heap size set to a larger value than the maximum heap size\\n\n",
+     "", 70},
     // ExceptionDescribe: the VM's prefix through the hook, the trace to the
     // current System.err; describing clears the exception.
     {"missing_class",
@@ -132,6 +155,16 @@ const Expected kScenarios[] = {
      "vfprintf: Exception in thread \"main\" \n"
      "file java.txt:\n"
      "| java.lang.IllegalStateException: boom\n"
+     "end\n",
+     "", 0},
+    {"thread_death_from_main",
+     "create: 0\n"
+     "pending: 1\n"
+     "pending after describe: 0\n"
+     "pending after clear: 0\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "| before\n"
      "end\n",
      "", 0},
     // System.exit reaches the exit hook, whose exit ends the process; main
@@ -211,6 +244,14 @@ const Expected kScenarios[] = {
      "| to err\n"
      "end\n",
      "", 0},
+    {"launcher_streams_at_exit",
+     "create: 0\n"
+     "redirect: 1\n"
+     "exit hook 5\n"
+     "vfprintf: \n"
+     "file last.txt:\n"
+     "| printed c\n",
+     "", 5},
     // Values converted from Windows-1252; a second setting replaces the first.
     {"launcher_properties",
      "create: 0\n"

@@ -27,6 +27,7 @@
 
 #include "runtime/java_calls.h"
 #include "runtime/jni_types.h"
+#include "runtime/vm_options.h"
 #include "tests/conformance/child_platform.h"
 
 namespace {
@@ -71,9 +72,14 @@ jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) {
   return n;
 }
 
+std::string fileShownAtExit;  // shown by the exit hook when set
+
+void SayFile(const std::string& name);
+
 void JNICALL ExitHook(jint code) {
   Say("exit hook %d", static_cast<int>(code));
   SayVmText();
+  if (!fileShownAtExit.empty()) SayFile(fileShownAtExit);
   std::exit(code);
 }
 
@@ -103,6 +109,27 @@ jint CreateVm(std::vector<std::string> options, Hooks hooks) {
   for (std::string& option : options) array.push_back({option.data(), nullptr});
   if (hooks == Hooks::kLast) addHooks();
   JavaVMInitArgs args{JNI_VERSION_1_2, static_cast<jint>(array.size()), array.data(), JNI_FALSE};
+  jint result = create(&vm, reinterpret_cast<void**>(&env), &args);
+  Say("create: %d", static_cast<int>(result));
+  return result;
+}
+
+// Creates the VM with `options` arranged as the launcher passes them, hooks
+// included (runtime/vm_options.h).
+jint CreateVmAsLauncher(std::vector<std::string> options) {
+  CreateJavaVMFunction create = LoadCreateJavaVM(runtimePath);
+  if (create == nullptr) {
+    Say("no JNI_CreateJavaVM");
+    std::exit(2);
+  }
+  std::vector<char*> tokens;
+  for (std::string& option : options) tokens.push_back(option.data());
+  std::vector<JavaVMOption> array(options.size() + 3);
+  VmHooks hooks = {reinterpret_cast<void*>(VfprintfHook), reinterpret_cast<void*>(AbortHook),
+                   reinterpret_cast<void*>(ExitHook)};
+  int count = ArrangeVmOptions(tokens.data(), static_cast<int>(tokens.size()), hooks, array.data());
+  for (int i = 0; i < count; ++i) Say("option %s%s", array[i].optionString, array[i].extraInfo ? " (hook)" : "");
+  JavaVMInitArgs args{JNI_VERSION_1_2, count, array.data(), JNI_FALSE};
   jint result = create(&vm, reinterpret_cast<void**>(&env), &args);
   Say("create: %d", static_cast<int>(result));
   return result;
@@ -333,6 +360,20 @@ void UnknownXXOption() {
   SayVmText();
 }
 
+// The launcher's order: the complaint about a refused configured option
+// reaches the "vfprintf" hook, none of it standard error.
+void LauncherRefusedOption() {
+  CreateVmAsLauncher({"-Dok=1", "-Xbogus"});
+  SayVmText();
+}
+
+// The "abort" hook, given after the options, still ends a VM that cannot
+// start with the options it was given.
+void LauncherHeapTooLarge() {
+  CreateVmAsLauncher({"-Xms64m", "-Xmx32m"});
+  Say("create returned");
+}
+
 void HeapTooLarge() {
   CreateVm({"-Xms64m", "-Xmx32m"}, Hooks::kLast);
   Say("create returned");
@@ -407,6 +448,18 @@ void ExceptionFromMain() {
   CreateWithClassPath();
   RedirectBoth("java.txt");
   CallMain(env, "vantrel/conformance/Thrower", {});
+  DescribeAndClear();
+  SayPending(env, "pending after clear");
+  SayVmText();
+  SayFile("java.txt");
+}
+
+// A thread being killed: describing it prints nothing at all, not even the
+// VM's prefix.
+void ThreadDeathFromMain() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  CallMain(env, "vantrel/conformance/Killed", {});
   DescribeAndClear();
   SayPending(env, "pending after clear");
   SayVmText();
@@ -498,6 +551,16 @@ void LauncherStreams() {
   SayFile("out.txt");
   SayFile("err.txt");
   SayFile("both.txt");
+}
+
+// The launcher's streams write every print at once, a lone byte included:
+// all of it is in the file when System.exit ends the process (Java's own
+// System.out would keep that byte in its buffer and lose it).
+void LauncherStreamsAtExit() {
+  CreateWithClassPath();
+  LauncherRedirect("last.txt", "last.txt");
+  fileShownAtExit = "last.txt";
+  LauncherCallMain("vantrel/conformance/LastBytes", {}, {});
 }
 
 void LauncherProperties() {
@@ -602,13 +665,17 @@ constexpr Scenario kScenarios[] = {
     {"properties", Properties},
     {"accented_arguments", AccentedArguments},
     {"exception_from_main", ExceptionFromMain},
+    {"thread_death_from_main", ThreadDeathFromMain},
     {"system_exit", SystemExit},
     {"request_system_exit", RequestSystemExit},
     {"attached_thread_name", AttachedThreadName},
     {"destroy_waits_for_threads", DestroyWaitsForThreads},
     {"wait_for_stop", WaitForStop},
     {"security_manager_disallowed", SecurityManagerDisallowed},
+    {"launcher_refused_option", LauncherRefusedOption},
+    {"launcher_heap_too_large", LauncherHeapTooLarge},
     {"launcher_streams", LauncherStreams},
+    {"launcher_streams_at_exit", LauncherStreamsAtExit},
     {"launcher_properties", LauncherProperties},
     {"launcher_arguments", LauncherArguments},
     {"launcher_main_failures", LauncherMainFailures},

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "launcher/config_ids.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
@@ -27,22 +29,32 @@ void CaptureBothStreams(Application& application) {
   Set(application, kStdErrMode, "2");
 }
 
-// The runtime's complaint about a configured option comes before its
-// "vfprintf" hook exists and goes to its standard error; it still becomes the
-// details of the failure.
+// The runtime's complaint about a configured option goes through its
+// "vfprintf" hook, which the launcher gives before every configured option:
+// it becomes the details of the failure whether or not standard error is
+// captured (a runtime whose C runtime took its standard error before the
+// launcher ran sends nothing written there to the launcher).
 TEST(CaptureDetails, RefusedOptionShowsTheRuntimeComplaint) {
-  Application application = MakeApplication("capture-refused-option", "out never\n");
-  CaptureBothStreams(application);
-  Set(application, kJvmOptions, "-Dok=1 -Xbogus");
-  Outcome outcome = RunApplication(application);
-  ASSERT_EQ(outcome.windows.size(), 1u);
-  EXPECT_EQ(outcome.windows[0].text, kCannotCreate + TestRuntimePath());
-  EXPECT_EQ(outcome.windows[0].details, "Unrecognized option: -Xbogus\r\n");
-  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+  struct Case {
+    const char* name;
+    const char* errMode;
+  };
+  for (const Case& c : {Case{"capture-refused-option", "2"}, Case{"capture-refused-option-err-free", "0"}}) {
+    SCOPED_TRACE(c.name);
+    Application application = MakeApplication(c.name, "out never\n");
+    Set(application, kStdOutMode, "2");
+    Set(application, kStdErrMode, c.errMode);
+    Set(application, kJvmOptions, "-Dok=1 -Xbogus");
+    Outcome outcome = RunApplication(application);
+    ASSERT_EQ(outcome.windows.size(), 1u);
+    EXPECT_EQ(outcome.windows[0].text, kCannotCreate + TestRuntimePath());
+    EXPECT_EQ(outcome.windows[0].details, "Unrecognized option: -Xbogus\r\n");
+    EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+  }
 }
 
-// A last System.err.print without a line feed is still in the reader's
-// buffer when the VM aborts; it reaches the details after the VM's banner.
+// A last System.err.print without a line feed is still unfinished when the
+// VM aborts; it is kept, where it was written: before the VM's banner.
 TEST(CaptureDetails, UnfinishedLastLineIsKept) {
   Application application = MakeApplication("capture-unfinished", "out first\nerr-print no line end\nabort\n");
   CaptureBothStreams(application);
@@ -50,8 +62,137 @@ TEST(CaptureDetails, UnfinishedLastLineIsKept) {
   ASSERT_EQ(outcome.windows.size(), 1u);
   EXPECT_EQ(outcome.windows[0].text, kAborted);
   EXPECT_EQ(outcome.windows[0].details,
-            "first\r\n#\r\n# A fatal error has been detected by the Java Runtime Environment:\r\n#\r\nno line end");
+            "first\r\nno line end#\r\n# A fatal error has been detected by the Java Runtime Environment:\r\n#\r\n");
   EXPECT_EQ(outcome.exitCode, kAbortExitCode);
+}
+
+// What the application wrote just before main failed is in the pipe, perhaps
+// not read yet, when the launcher takes the details: it is read first. main
+// ends with a ThreadDeath, which the VM describes without a word (no VM
+// message that would have the pipe read earlier), right after a burst of
+// output that the reader may not have caught up with. Run many times, a few
+// launchers at once, so that a race with the reader shows.
+TEST(CaptureDetails, LineWrittenJustBeforeTheFailureIsAlwaysThere) {
+  constexpr int kRuns = 200;
+  constexpr int kAtOnce = 4;
+  Application application = MakeApplication(
+      "capture-last-line", "out-bulk 20000\nout the last line\nthrow java.lang.ThreadDeath\n");
+  CaptureBothStreams(application);
+  Set(application, config_id::kAllowMultipleInstances, "1");
+  LaunchOptions options;
+  options.program = MakeLauncher(application.directory, application.settings);
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  // The newest whole lines that fit in the captured text's 8191 characters.
+  std::string expected = "the last line\r\n";
+  while (expected.size() + 100 <= 8191) expected.insert(0, std::string(98, 'x') + "\r\n");
+  int passed = 0;
+  for (int run = 0; run < kRuns; run += kAtOnce) {
+    std::vector<std::unique_ptr<WatchedProcess>> processes;
+    for (int i = 0; i < kAtOnce; ++i) {
+      processes.push_back(std::make_unique<WatchedProcess>());
+      ASSERT_TRUE(processes.back()->Start(options));
+    }
+    for (auto& process : processes) {
+      DWORD exitCode = process->RunToEnd(kTimeoutMs);
+      bool good = exitCode == kFailureExitCode && process->windows().size() == 1 &&
+                  process->windows()[0].text == kInvokeFailed && process->windows()[0].details == expected;
+      if (good) {
+        ++passed;
+        continue;
+      }
+      ADD_FAILURE() << "after " << passed << " good runs: exit code " << exitCode << ", windows "
+                    << testing::PrintToString(process->windows().size())
+                    << (process->windows().empty() ? std::string() : ", details " + process->windows()[0].details);
+      return;
+    }
+  }
+  EXPECT_EQ(passed, kRuns);
+}
+
+// 1 MB in 100-byte lines, then the failure: the details hold the newest
+// whole lines that fit, nothing cut. With the failure's own text (read
+// early, as its VM message comes) and without (read at the close).
+TEST(CaptureDetails, MegabyteBeforeTheFailureLeavesTheNewestWholeLines) {
+  constexpr long kBytes = 1048576;
+  for (const char* thrown : {"java.lang.IllegalStateException", "java.lang.ThreadDeath"}) {
+    SCOPED_TRACE(thrown);
+    bool described = std::string(thrown) != "java.lang.ThreadDeath";
+    Application application =
+        MakeApplication(described ? "capture-megabyte" : "capture-megabyte-silent",
+                        "out-bulk " + std::to_string(kBytes) + "\nthrow " + thrown + (described ? " full" : "") + "\n");
+    CaptureBothStreams(application);
+    Outcome outcome = RunApplication(application);
+    ASSERT_EQ(outcome.windows.size(), 1u);
+    EXPECT_EQ(outcome.windows[0].text, kInvokeFailed);
+    // All that was written, line by line: the application's lines (98 "x"
+    // and CR LF; the last one shorter), then the failure, whose first line
+    // the VM begins through its hook.
+    std::vector<std::string> lines;
+    for (long left = kBytes; left > 0; left -= 100) {
+      long size = left < 100 ? left : 100;
+      lines.push_back(std::string(static_cast<std::size_t>(size - 2), 'x') + "\r\n");
+    }
+    if (described) {
+      lines.push_back("Exception in thread \"main\" java.lang.IllegalStateException: full\r\n");
+      lines.push_back("\tat com.tamo.ui.TamoLauncher.main(TamoLauncher.script:2)\r\n");
+    }
+    // The captured text holds 8191 characters.
+    std::string newest;
+    for (auto line = lines.rbegin(); line != lines.rend() && newest.size() + line->size() <= 8191; ++line) {
+      newest.insert(0, *line);
+    }
+    EXPECT_EQ(outcome.windows[0].details, newest);
+    EXPECT_GT(newest.size(), 8000u);
+    EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+  }
+}
+
+// The VM's messages and the application's output keep the order in which
+// they were written, each way.
+TEST(CaptureDetails, VmMessagesAndApplicationOutputKeepTheirOrder) {
+  std::string script;
+  std::string expected;
+  for (int i = 1; i <= 20; ++i) {
+    std::string n = std::to_string(i);
+    script += "out application " + n + "\nvfprintf vm " + n + "\nerr application error " + n + "\n";
+    expected += "application " + n + "\r\nvm " + n + "\r\napplication error " + n + "\r\n";
+  }
+  script += "vfprintf vm last\nthrow java.lang.IllegalStateException ordered\n";
+  expected += "vm last\r\nException in thread \"main\" java.lang.IllegalStateException: ordered\r\n"
+              "\tat com.tamo.ui.TamoLauncher.main(TamoLauncher.script:62)\r\n";
+  Application application = MakeApplication("capture-order", script);
+  CaptureBothStreams(application);
+  Outcome outcome = RunApplication(application);
+  ASSERT_EQ(outcome.windows.size(), 1u);
+  EXPECT_EQ(outcome.windows[0].text, kInvokeFailed);
+  EXPECT_EQ(outcome.windows[0].details, expected);
+}
+
+// 10,000 VM messages as main starts (a runtime started with a verbose
+// option): the run goes on and ends normally; a following error shows the
+// newest of them.
+TEST(CaptureDetails, TenThousandVmMessagesPassThrough) {
+  Application quiet = MakeApplication("capture-vm-messages", "vfprintf-repeat 10000 vm message\nout done\n");
+  CaptureBothStreams(quiet);
+  Outcome ended = RunApplication(quiet);
+  EXPECT_EQ(Texts(ended), std::vector<std::string>{});
+  EXPECT_EQ(ended.exitCode, 0u);
+
+  Application failing = MakeApplication(
+      "capture-vm-messages-failing",
+      "vfprintf-repeat 10000 vm message\nthrow java.lang.IllegalStateException after them\n");
+  CaptureBothStreams(failing);
+  Outcome outcome = RunApplication(failing);
+  ASSERT_EQ(outcome.windows.size(), 1u);
+  EXPECT_EQ(outcome.windows[0].text, kInvokeFailed);
+  const std::string tail =
+      "vm message 9999\r\nvm message 10000\r\nException in thread \"main\" java.lang.IllegalStateException: "
+      "after them\r\n\tat com.tamo.ui.TamoLauncher.main(TamoLauncher.script:2)\r\n";
+  const std::string& details = outcome.windows[0].details;
+  ASSERT_GE(details.size(), tail.size());
+  EXPECT_EQ(details.substr(details.size() - tail.size()), tail);
+  EXPECT_EQ(details.rfind("vm message ", 0), 0u) << details.substr(0, 40);
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
 }
 
 // main fails (first error, left open) and a VM thread aborts a little later
@@ -77,6 +218,36 @@ TEST(CaptureDetails, SecondErrorShowsOnlyWhatCameAfterTheFirst) {
   EXPECT_EQ(second->details, "#\r\n# A fatal error has been detected by the Java Runtime Environment:\r\n#\r\n");
   process.Close(*second, CloseAction::kOk);
   EXPECT_EQ(process.WaitForExit(kTimeoutMs), kAbortExitCode);
+}
+
+// The launcher closes the capture pipe itself before it shows an error: a
+// reader that has captured nothing must not take that close for a failure.
+// main ends with a ThreadDeath, which the VM describes without a word, after
+// writing only to an uncaptured standard error, or to a System.err of the
+// application's own.
+TEST(CaptureDetails, OwnCloseOfThePipeIsNoInternalError) {
+  struct Case {
+    const char* name;
+    const char* errMode;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"capture-own-close-out-only", "0", "err uncaptured\nthrow java.lang.ThreadDeath\n"},
+      {"capture-own-close-err-replaced", "2", "set-err {dir}\\own-err.log\nerr elsewhere\nthrow java.lang.ThreadDeath\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Application application = MakeApplication(c.name, "");
+    WriteBytes(application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script",
+               Expand(c.script, application.directory));
+    Set(application, kStdOutMode, "2");
+    Set(application, kStdErrMode, c.errMode);
+    Outcome outcome = RunApplication(application);
+    EXPECT_EQ(Texts(outcome), std::vector<std::string>{kInvokeFailed});
+    if (!outcome.windows.empty()) EXPECT_EQ(outcome.windows.back().details, "");
+    EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+    if (c.errMode[0] == '2') EXPECT_EQ(ReadBytes(application.directory + "\\own-err.log"), "elsewhere\r\n");
+  }
 }
 
 // Wine reporting Windows 98: output goes to the hidden console, whose text

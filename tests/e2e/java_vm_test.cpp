@@ -205,16 +205,18 @@ TEST(Creation, WithoutOptionsTheRuntimeReceivesTheThreeHooks) {
   EXPECT_EQ(Texts(outcome), std::vector<std::string>{kClassNotFound});
 }
 
-TEST(Creation, HooksComeAfterEveryConfiguredOption) {
+// The "vfprintf" hook comes first, so that the runtime's complaint about any
+// configured option goes through it; "abort" and "exit" follow the options.
+TEST(Creation, MessageHookComesBeforeEveryConfiguredOption) {
   Outcome outcome;
   std::vector<std::string> trace = CreationTrace("options", "-Xmx64m \"-Dtitle=a b\" -ea", "", &outcome);
   EXPECT_EQ(trace, (std::vector<std::string>{
                        "JNI_CreateJavaVM version=0x00010002 nOptions=6 ignoreUnrecognized=0",
                        "JNI_CreateJavaVM result 0",
+                       "option \"vfprintf\" extraInfo=set",
                        "option \"-Xmx64m\"",
                        "option \"-Dtitle=a b\"",
                        "option \"-ea\"",
-                       "option \"vfprintf\" extraInfo=set",
                        "option \"abort\" extraInfo=set",
                        "option \"exit\" extraInfo=set",
                    }));

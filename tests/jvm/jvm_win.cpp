@@ -676,6 +676,7 @@ void WriteScriptFile(const std::string& path, const std::string& text) {
 // by a script, read when the library is unloaded.
 std::string unloadGate;
 std::mutex unloadGateLock;
+bool OpenFileStream(ThreadState& thread, Object* stream, Object* path, bool append);
 
 // Runs `type`'s script as its main(args). Returns with a pending exception
 // when the script throws; exit and abort do not return.
@@ -796,11 +797,31 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
       case StepKind::kErrPrint:
         WriteBytes(CurrentErr(), ToAnsi(FromUtf8(step.text)));
         break;
+      case StepKind::kOutPrint:
+        WriteBytes(CurrentOut(), ToAnsi(FromUtf8(step.text)));
+        break;
+      case StepKind::kOutByte:
+        WriteBytes(CurrentOut(), step.word.substr(0, 1));
+        break;
       case StepKind::kOutBulk:
         PrintBulk(CurrentOut(), step.number);
         break;
       case StepKind::kThreadAbort:
         StartAppThread(AbortThreadProc, reinterpret_cast<void*>(static_cast<std::uintptr_t>(step.number)));
+        break;
+      case StepKind::kSetErr: {
+        // System.setErr(new PrintStream(new FileOutputStream(FILE))).
+        Object* file = NewObjectOf(Kind::kFileStream, ClassNamedLocked("java/io/FileOutputStream"));
+        if (!OpenFileStream(thread, file, NewStringObject(FromUtf8(step.word)), false)) return;
+        Object* print = NewObjectOf(Kind::kPrintStream, ClassNamedLocked("java/io/PrintStream"));
+        print->target = file;
+        Trace("System.setErr " + Quoted(step.word));
+        std::lock_guard<std::mutex> hold(theVm.lock);
+        theVm.err = print;
+        break;
+      }
+      case StepKind::kVfprintfRepeat:
+        for (long i = 1; i <= step.number; ++i) VmPrint("%s %ld\n", step.text.c_str(), i);
         break;
       case StepKind::kRefuseExit:
         InstallExitRefusal(thread, type, step.line, step.text);
@@ -1030,6 +1051,8 @@ void JNICALL ExceptionDescribe(JNIEnv* env) {
   Trace("ExceptionDescribe " + (pending ? DescribeThrowable(pending) : std::string("(none)")));
   if (pending == nullptr) return;
   thread.pending = nullptr;  // describing clears it, as in a real runtime
+  // A thread being killed is described with nothing at all.
+  if (pending->name == "java/lang/ThreadDeath") return;
   DescribeException(thread, pending);
 }
 

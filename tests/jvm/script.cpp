@@ -22,6 +22,8 @@ constexpr KindName kKinds[] = {
     {"thread-abort", StepKind::kThreadAbort},
     {"refuse-exit", StepKind::kRefuseExit},
     {"unload-gate", StepKind::kUnloadGate},
+    {"set-err", StepKind::kSetErr},  {"vfprintf-repeat", StepKind::kVfprintfRepeat},
+    {"out-print", StepKind::kOutPrint}, {"out-byte", StepKind::kOutByte},
 };
 
 // Cuts the first space-separated word off `rest`.
@@ -73,6 +75,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
       case StepKind::kVfprintf:
       case StepKind::kErrPrint:
       case StepKind::kRefuseExit:
+      case StepKind::kOutPrint:
         step.text = rest;
         break;
       case StepKind::kArgs:
@@ -85,6 +88,8 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
       case StepKind::kWaitStop:
       case StepKind::kWaitFile:
       case StepKind::kUnloadGate:
+      case StepKind::kSetErr:
+      case StepKind::kOutByte:
         step.word = rest;
         if (step.word.empty()) return fail("needs an operand");
         break;
@@ -100,6 +105,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
       case StepKind::kWindow:
       case StepKind::kOutBulk:
       case StepKind::kThreadAbort:
+      case StepKind::kVfprintfRepeat:
         if (!ParseNumber(TakeWord(rest), step.number)) return fail("needs a number");
         step.text = rest;
         if (step.kind == StepKind::kExit || step.kind == StepKind::kSleep || step.kind == StepKind::kOutBulk ||

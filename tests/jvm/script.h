@@ -26,11 +26,15 @@ enum class StepKind {
   kOutBulk,     // out-bulk BYTES
   kThreadAbort, // thread-abort MS
   kUnloadGate,  // unload-gate FILE
+  kSetErr,      // set-err FILE
+  kVfprintfRepeat,  // vfprintf-repeat COUNT TEXT
+  kOutPrint,    // out-print TEXT
+  kOutByte,     // out-byte TEXT
 };
 
 struct Step {
   StepKind kind = StepKind::kOut;
-  long number = 0;   // CODE, MS or BYTES
+  long number = 0;   // CODE, MS, BYTES or COUNT
   std::string word;  // NAME, CLASS, ARG or FILE
   std::string text;  // TEXT or TITLE: the rest of the line, may be empty
   int line = 0;      // line number in the script, for stack traces
