@@ -75,10 +75,11 @@ PromptResult RunPrompt(const std::string& directory, const std::string& command)
 
 // The application folder of one case; `script` is the main class's script,
 // none: no classes at all. `runtime` false leaves the runtime out.
-std::string MakeConsoleApplication(const std::string& name, const char* script, bool runtime = true) {
+// `launcher`: the configured launcher to ship as app.exe.
+std::string MakeConsoleApplication(const std::string& name, const char* script, bool runtime = true,
+                                   const wchar_t* launcher = L"console_launcher.exe") {
   std::string directory = MakeCaseDirectory("console-" + name);
-  EXPECT_TRUE(CopyFileW(PathBesideThisProgram(L"console_launcher.exe").c_str(),
-                        FromUtf8(directory + "\\app.exe").c_str(), FALSE));
+  EXPECT_TRUE(CopyFileW(PathBesideThisProgram(launcher).c_str(), FromUtf8(directory + "\\app.exe").c_str(), FALSE));
   if (runtime) {
     std::string runtimePath = directory + "\\jre\\bin\\server\\jvm.dll";
     WriteBytes(runtimePath, "");  // makes its folders
@@ -159,5 +160,33 @@ TEST(ConsoleLauncher, PromptEndsWithTheFullExitCode) {
     std::string directory = MakeConsoleApplication("exit-code", c.script);
     PromptResult prompt = RunPrompt(directory, "app.exe");
     EXPECT_EQ(prompt.exitCode, c.exitCode);
+  }
+}
+
+// A windowed launcher whose streams are "unchanged", started from a batch
+// file that redirects them: the output lands in the file, and the batch
+// file waits for the program, so %ERRORLEVEL% is its exit code.
+TEST(WindowedLauncher, UnchangedStreamsGoWhereThePromptRedirectsThem) {
+  struct RedirectCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> lines;
+    const char* errorLevel;
+  };
+  const RedirectCase cases[] = {
+      {"returns", "out hello from a windowed program\nerr a line on standard error\nargs\n",
+       {"hello from a windowed program", "a line on standard error", "arg[0]=uno", "arg[1]=dos tres"}, "errorlevel=0"},
+      {"exits", "out about to exit\nexit 3\n", {"about to exit"}, "errorlevel=3"},
+  };
+  for (const RedirectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string directory = MakeConsoleApplication(std::string("windowed-") + c.name, c.script, true,
+                                                   L"windowed_launcher.exe");
+    WriteBytes(directory + "\\redirect.bat",
+               "@echo off\r\napp.exe %* > out.txt 2>&1\r\necho errorlevel=%ERRORLEVEL%\r\n");
+    PromptResult prompt = RunPrompt(directory, "redirect.bat uno \"dos tres\"");
+    ExpectLinesInOrder(ReadFileText(directory + "\\out.txt"), c.lines, "out.txt");
+    EXPECT_EQ(prompt.out, std::string(c.errorLevel) + "\r\n");
+    EXPECT_EQ(prompt.err, "");
   }
 }
