@@ -57,15 +57,24 @@ PromptResult RunPrompt(const std::string& directory, const std::string& command)
   startup.hStdOutput = out.get();
   startup.hStdError = err.get();
   std::string line = "cmd.exe /c " + command;
+  // The prompt and everything it starts end with the job at the latest, so
+  // that a launcher left waiting (behind a message box) does not outlive its case.
+  UniqueHandle job(CreateJobObjectA(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
   PROCESS_INFORMATION started = {};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE, nullptr, directory.c_str(),
-                      &startup, &started)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr,
+                      directory.c_str(), &startup, &started)) {
     ADD_FAILURE() << "cmd did not start: " << GetLastError();
     return result;
   }
   UniqueHandle process(started.hProcess), thread(started.hThread);
+  AssignProcessToJobObject(job.get(), process.get());
+  ResumeThread(thread.get());
   EXPECT_EQ(WaitForSingleObject(process.get(), kTimeoutMs), WAIT_OBJECT_0) << command;
   GetExitCodeProcess(process.get(), &result.exitCode);
+  job.reset();
   out.reset();
   err.reset();
   result.out = ReadFileText(outPath);
