@@ -199,3 +199,48 @@ TEST(WindowedLauncher, UnchangedStreamsGoWhereThePromptRedirectsThem) {
     EXPECT_EQ(prompt.err, "");
   }
 }
+
+// The text of the console that process `processId` has, "" while it has none
+// (or this process cannot attach to it). Rows end with '\n', trailing blanks cut.
+std::string ConsoleText(DWORD processId) {
+  if (!AttachConsole(processId)) return "";
+  std::string text;
+  UniqueFile screen(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (screen.get() != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen.get(), &info)) {
+    std::vector<char> row(static_cast<std::size_t>(info.dwSize.X));
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+      DWORD read = 0;
+      ReadConsoleOutputCharacterA(screen.get(), row.data(), static_cast<DWORD>(row.size()), {0, y}, &read);
+      std::string line(row.data(), read);
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + "\n";
+    }
+  }
+  screen.reset();
+  FreeConsole();
+  return text;
+}
+
+// ShowConsole=1 in the INI file gives a windowed launcher a console of its
+// own and sends both streams there, although they are configured "captured".
+TEST(WindowedLauncher, ShowConsoleSendsBothStreamsToANewConsole) {
+  FreeConsole();  // this program's own, if the harness gave it one: it attaches to the launcher's
+  std::string directory = MakeConsoleApplication(
+      "show-console", "out printed to the console\nerr and its error line\nsleep 600000\n", true,
+      L"show_console_launcher.exe");
+  WriteBytes(directory + "\\app.ini", "[Application Configuration]\r\nShowConsole=1\r\n");
+  LaunchOptions options;
+  options.program = FromUtf8(directory + "\\app.exe");
+  WatchedProcess process;  // ends the launcher when the test is done
+  ASSERT_TRUE(process.Start(options));
+  std::string text;
+  for (DWORD waited = 0; waited < kTimeoutMs && text.find("and its error line\n") == std::string::npos;
+       waited += 200) {
+    Sleep(200);
+    text = ConsoleText(process.processId());
+  }
+  EXPECT_NE(text.find("printed to the console\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("and its error line\n"), std::string::npos) << text;
+}
