@@ -1,6 +1,9 @@
-// A console launcher (built with `console = true`) started from a command
-// prompt: what the program prints appears in the prompt's output, the
-// launcher's own messages too, and the exit code reaches %ERRORLEVEL%.
+// How a console-style Java program shows its output. A console launcher
+// (built with `console = true`) started from a command prompt: what the
+// program prints appears in the prompt's output, the launcher's own messages
+// too, and the exit code reaches %ERRORLEVEL%. A windowed launcher: with
+// unchanged streams, redirected by the prompt; with ShowConsole=1 in its INI
+// file, in a console of its own.
 //
 // Each case lays out an application folder as a user would ship it: the
 // launcher, the runtime beside it (jre\bin\server\jvm.dll, the test
