@@ -50,7 +50,7 @@ bool TakeSingleInstanceMutex() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   launcherConfig.instance = instance;
-  launcherConfig.messageMode = kWindows;
+  launcherConfig.messageMode = IsConsoleSubsystem() ? kConsole : kWindows;
 
   AllowForegroundWindowChanges();
 

@@ -18,3 +18,8 @@ bool EnterExecutableDirectory(const char* fileAccessMessage);
 // when it cannot be read, or does not fit (ERROR_FILENAME_EXCED_RANGE): a cut
 // path is never used.
 bool ReadLauncherPath(char (&path)[MAX_PATH]);
+
+// True when the executable is marked for the console subsystem: Windows gave
+// it the console it was started from (or a new one), and messages and the
+// application's output belong there rather than in windows.
+bool IsConsoleSubsystem();

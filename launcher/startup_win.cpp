@@ -65,3 +65,11 @@ bool EnterExecutableDirectory(const char* fileAccessMessage) {
   }
   return true;
 }
+
+bool IsConsoleSubsystem() {
+  // The loaded image's own headers; the builder sets the field.
+  const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleA(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
+}

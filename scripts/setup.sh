@@ -9,6 +9,7 @@ packages=(
   googletest cmake ninja-build libtomlplusplus-dev
   icoutils osslsigncode python3-pefile openjdk-17-jdk-headless imagemagick
   g++ python3 clang libclang-rt-14-dev
+  maven libexec-maven-plugin-java gradle  # the getting-started page's build-tool examples, run offline
 )
 
 fail() { echo "setup: $*" >&2; exit 1; }

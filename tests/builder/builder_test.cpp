@@ -727,6 +727,59 @@ TEST_F(BuilderTest, OutputCanBeSignedAndVerifiedAndResigned) {
   EXPECT_EQ(Slurp(dir_ / "again.exe"), Slurp(dir_ / "tamo.exe"));
 }
 
+// `console = true` or --console makes a console launcher: the output is
+// marked for the console subsystem, --print says so, and the printed TOML
+// builds it again. The TOML decides, also when reconfiguring a launcher.
+TEST_F(BuilderTest, ConsoleKeyAndFlagMarkTheConsoleSubsystem) {
+  Spit(dir_ / "gui.toml", "main-class = \"com.example.Main\"\n");
+  Spit(dir_ / "console.toml", "console = true\nmain-class = \"com.example.Main\"\n");
+  Spit(dir_ / "not-console.toml", "console = false\nmain-class = \"com.example.Main\"\n");
+  for (const char* arch : kArchitectures) {
+    SCOPED_TRACE(arch);
+    auto isConsole = [](const fs::path& path) { return PeImage(ReadWholeFile(path), path.string()).IsConsole(); };
+    ASSERT_EQ(Build(Base(arch), dir_ / "gui.toml", dir_ / "gui.exe").code, 0);
+    ASSERT_EQ(Build(Base(arch), dir_ / "console.toml", dir_ / "console.exe").code, 0);
+    Result flag = Builder("--console --launcher '" + Base(arch).string() + "' --config gui.toml --output flag.exe");
+    ASSERT_EQ(flag.code, 0) << flag.err;
+    EXPECT_FALSE(isConsole(dir_ / "gui.exe"));
+    EXPECT_TRUE(isConsole(dir_ / "console.exe"));
+    // The flag and the key give the same bytes; only the subsystem field and
+    // the checksum tell a console launcher from a windowed one.
+    EXPECT_EQ(Slurp(dir_ / "flag.exe"), Slurp(dir_ / "console.exe"));
+    std::string gui = Slurp(dir_ / "gui.exe"), console = Slurp(dir_ / "console.exe");
+    ASSERT_EQ(gui.size(), console.size());
+    std::size_t optional = Get32(gui, 0x3C) + 24;
+    std::vector<std::size_t> differing;
+    for (std::size_t i = 0; i < gui.size(); ++i) {
+      if (gui[i] != console[i]) differing.push_back(i);
+    }
+    for (std::size_t at : differing) {
+      EXPECT_TRUE((at >= optional + 64 && at < optional + 68) || at == optional + 68) << "byte " << at;
+    }
+    EXPECT_EQ(console[optional + 68], 3);
+    EXPECT_EQ(gui[optional + 68], 2);
+
+    Result printed = Builder("--print console.exe");
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    EXPECT_NE(printed.out.find("\nconsole = true\n"), std::string::npos) << printed.out;
+    EXPECT_NE(Builder("--print gui.exe").out.find("\nconsole = false\n"), std::string::npos);
+    Spit(dir_ / "printed.toml", printed.out);
+    ASSERT_EQ(Build(Base(arch), dir_ / "printed.toml", dir_ / "again.exe").code, 0);
+    EXPECT_EQ(Slurp(dir_ / "again.exe"), console);
+    // Reconfigured without the key (or with it false), a console launcher is windowed again.
+    ASSERT_EQ(Build(dir_ / "console.exe", dir_ / "not-console.toml", dir_ / "windowed.exe").code, 0);
+    EXPECT_EQ(Slurp(dir_ / "windowed.exe"), gui);
+  }
+  Spit(dir_ / "bad.toml", "main-class = \"com.example.Main\"\nconsole = \"yes\"\n");
+  Result bad = Build(Base("i686"), dir_ / "bad.toml", dir_ / "bad.exe");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, "vantrel-build: " + (dir_ / "bad.toml").string() + ":2: console: must be true or false\n");
+  EXPECT_FALSE(fs::exists(dir_ / "bad.exe"));
+  Result misplaced = Builder("--print gui.exe --console");
+  EXPECT_EQ(misplaced.code, 2);
+  EXPECT_EQ(misplaced.err.rfind("vantrel-build: --console goes with building\n", 0), 0u) << misplaced.err;
+}
+
 }  // namespace
 
 // The version information holds its texts in blocks with 16-bit lengths:

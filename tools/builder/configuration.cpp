@@ -560,6 +560,7 @@ class ConfigurationReader {
     ReadArchives(root);
     ReadSplash(root);
     ReadIcon(root);
+    ReadConsole(root);
     ReadVersion(root);
     ReadManifestSettings(root);
     return std::move(configuration_);
@@ -591,7 +592,7 @@ class ConfigurationReader {
       return 0;
     };
     for (const Setting& s : kSettings) known[slot(s.table)].insert(s.key);
-    known[0].insert("icon");
+    known[0].insert({"icon", "console"});
     known[slot("archives")].insert("files");
     known[slot("splash")].insert("bitmap");
     for (const VersionKey& v : kVersionKeys) known[slot("version")].insert(v.key);
@@ -797,6 +798,14 @@ class ConfigurationReader {
     std::string problem;
     configuration_.icon = IconResourcesFromFile(ReadWholeFile(path), kIconGroupId, problem);
     if (!problem.empty()) Fail(icon->source(), "icon", PathText(path) + " " + problem);
+  }
+
+  void ReadConsole(const toml::table& root) {
+    const toml::node* console = root.get("console");
+    if (console == nullptr) return;
+    const auto* value = console->as_boolean();
+    if (value == nullptr) Fail(console->source(), "console", "must be true or false");
+    configuration_.console = value->get();
   }
 
   void ReadVersion(const toml::table& root) {
@@ -1011,6 +1020,7 @@ std::string PrintConfiguration(const LauncherConfiguration& c, const std::option
   for (const Setting& s : kSettings) {
     if (*s.table == '\0') out += std::string(s.key) + " = " + value(s) + "\n";
   }
+  out += std::string("console = ") + (c.console ? "true" : "false") + "\n";
   if (!c.icon.empty()) {
     if (extract) {
       std::vector<std::uint8_t> file = IconFileFromResources(c.icon, kIconGroupId);

@@ -21,6 +21,7 @@ struct LauncherConfiguration {
   std::vector<Resource> icon;              // RT_ICON images and their RT_GROUP_ICON; empty: none
   VersionInfo version;
   ManifestSettings manifest;
+  bool console = false;  // a console launcher: marked for the console subsystem, not kept in the resources
   std::vector<std::filesystem::path> inputFiles;  // the files read, for a depfile
   std::vector<std::string> warnings;  // "FILE:LINE: KEY: warning: ..." for standard error; the build goes on
 };

@@ -17,13 +17,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vantrel-build --launcher BASE.exe --config APP.toml --output APP.exe [--depfile FILE]\n"
+    "usage: vantrel-build --launcher BASE.exe --config APP.toml --output APP.exe [--depfile FILE] [--console]\n"
     "       vantrel-build --print LAUNCHER.exe [--extract DIR]\n"
     "\n"
     "  --launcher BASE.exe  the launcher to configure (i686 or x86-64)\n"
     "  --config APP.toml    the application's configuration\n"
     "  --output APP.exe     the configured launcher to write\n"
     "  --depfile FILE       also write the files the build read, as a make rule\n"
+    "  --console            build a console launcher, as `console = true` does\n"
     "  --print LAUNCHER.exe print the launcher's configuration as TOML\n"
     "  --extract DIR        with --print: write the embedded archives, splash\n"
     "                       bitmap and icon into DIR; save the TOML there too, and\n"
@@ -44,11 +45,13 @@ std::string DepfileEscape(const std::string& text) {
   return out;
 }
 
-void Build(const std::string& launcher, const std::string& config, const std::string& output, const std::string& depfile) {
+void Build(const std::string& launcher, const std::string& config, const std::string& output, const std::string& depfile,
+           bool console) {
   LauncherConfiguration configuration = ReadConfigurationFile(PathFromText(config));
   for (const std::string& warning : configuration.warnings) std::fprintf(stderr, "vantrel-build: %s\n", warning.c_str());
   PeImage input(ReadWholeFile(PathFromText(launcher)), launcher);
   ConfiguredImage image(input, ApplyConfiguration(input.ReadResources(), configuration, launcher));
+  image.SetConsole(configuration.console || console);
   image.WriteTo(PathFromText(output));
   if (!depfile.empty()) {
     std::string rule = DepfileEscape(output);
@@ -66,6 +69,7 @@ void Build(const std::string& launcher, const std::string& config, const std::st
 void Print(const std::string& launcher, const std::optional<std::string>& extract) {
   PeImage input(ReadWholeFile(PathFromText(launcher)), launcher);
   LauncherConfiguration configuration = ConfigurationFromResources(input.ReadResources(), launcher);
+  configuration.console = input.IsConsole();
   std::optional<std::filesystem::path> directory;
   if (extract) {
     directory = PathFromText(*extract);
@@ -98,11 +102,16 @@ void Print(const std::string& launcher, const std::optional<std::string>& extrac
 int RunBuilder(int argc, char** argv) {
   std::string launcher, config, output, depfile, print;
   std::optional<std::string> extract;
+  bool console = false;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (option == "--console") {
+      console = true;
+      continue;
     }
     std::string* target = option == "--launcher" ? &launcher
                           : option == "--config" ? &config
@@ -125,10 +134,11 @@ int RunBuilder(int argc, char** argv) {
     return Usage("--launcher, --config and --output go together");
   }
   if (!building && !depfile.empty()) return Usage("--depfile goes with building");
+  if (!building && console) return Usage("--console goes with building");
   if (building && extract) return Usage("--extract goes with --print");
   try {
     if (building) {
-      Build(launcher, config, output, depfile);
+      Build(launcher, config, output, depfile, console);
     } else {
       Print(print, extract);
     }

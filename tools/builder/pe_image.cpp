@@ -34,11 +34,16 @@ constexpr std::uint32_t kFileAlignment = 36;
 constexpr std::uint32_t kSizeOfImage = 56;
 constexpr std::uint32_t kSizeOfHeaders = 60;
 constexpr std::uint32_t kCheckSum = 64;
+constexpr std::uint32_t kSubsystem = 68;  // the same in both
+constexpr std::uint16_t kSubsystemWindowsGui = 2;
+constexpr std::uint16_t kSubsystemWindowsConsole = 3;
 std::uint32_t DataDirectoryCountOffset(bool is64) { return is64 ? 108 : 92; }
 
 bool IsPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
+
+bool PeImage::IsConsole() const { return ReadU16(bytes_.data() + optionalOffset_ + kSubsystem) == kSubsystemWindowsConsole; }
 
 void PeImage::Fail(const std::string& problem) const { throw BuildError(fileName_ + ": " + problem); }
 
@@ -536,6 +541,11 @@ ConfiguredImage::ConfiguredImage(const PeImage& input, std::vector<Resource> res
   }
   AddZeros(added.rawPointer + added.rawSize - size_);
   checksumOffset_ = input.optionalOffset_ + kCheckSum;
+  subsystemOffset_ = input.optionalOffset_ + kSubsystem;
+}
+
+void ConfiguredImage::SetConsole(bool console) {
+  WriteU16(headers_.data() + subsystemOffset_, console ? kSubsystemWindowsConsole : kSubsystemWindowsGui);
 }
 
 void ConfiguredImage::Add(const std::uint8_t* data, std::size_t size) {

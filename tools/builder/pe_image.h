@@ -27,6 +27,8 @@ class PeImage {
   PeImage(std::vector<std::uint8_t> bytes, std::string fileName);
 
   bool Is64() const { return is64_; }
+  // Marked for the console subsystem (a console launcher).
+  bool IsConsole() const;
   const std::string& FileName() const { return fileName_; }
   const std::vector<PeSection>& Sections() const { return sections_; }
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
@@ -68,6 +70,10 @@ class ConfiguredImage {
   ConfiguredImage(const PeImage& input, std::vector<Resource> resources);
 
   std::uint64_t Size() const { return size_; }
+  // Marks the output for the console subsystem or the windowed one: the
+  // launcher shows its messages and the application's output where that
+  // puts them. Before WriteTo.
+  void SetConsole(bool console);
   // Writes the file atomically, computing the checksum on the way and
   // putting it into the header last. The input must still live.
   void WriteTo(const std::filesystem::path& path) const;
@@ -92,6 +98,7 @@ class ConfiguredImage {
   std::vector<Piece> pieces_;
   std::uint64_t size_ = 0;
   std::uint32_t checksumOffset_ = 0;
+  std::uint32_t subsystemOffset_ = 0;
 };
 
 // The PE checksum, fed the file's bytes in order in pieces of any size: a

@@ -1,0 +1,249 @@
+// How a console-style Java program shows its output. A console launcher
+// (built with `console = true`) started from a command prompt: what the
+// program prints appears in the prompt's output, the launcher's own messages
+// too, and the exit code reaches %ERRORLEVEL%. A windowed launcher: with
+// unchanged streams, redirected by the prompt; with ShowConsole=1 in its INI
+// file, in a console of its own.
+//
+// Each case lays out an application folder as a user would ship it: the
+// launcher, the runtime beside it (jre\bin\server\jvm.dll, the test
+// runtime) and the classes in app\. Prompts run `cmd /c` with their output
+// going to files, which this test reads once the prompt has ended.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/launcher_case.h"
+
+namespace {
+
+constexpr char kConsoleInvokeFailed[] = "Error while calling main(java/lang/String[])";
+constexpr char kConsoleClassNotFound[] = "Class not found: com/example/console/Main";
+constexpr char kConsoleJavaNotFound[] =
+    "This application needs Java 6 or later, which was not found on this computer. "
+    "You can download it from https://www.java.com/download/";
+
+struct PromptResult {
+  DWORD exitCode = 0;  // cmd's own exit code
+  std::string out;     // what the prompt wrote to its standard output
+  std::string err;     // and to its standard error
+};
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+HANDLE InheritableFile(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs `cmd /c COMMAND` in `directory` with a console of its own (as a
+// prompt window has) and its standard output and error in two files.
+PromptResult RunPrompt(const std::string& directory, const std::string& command) {
+  PromptResult result;
+  std::string outPath = directory + "\\prompt-out.txt", errPath = directory + "\\prompt-err.txt";
+  UniqueFile out(InheritableFile(outPath)), err(InheritableFile(errPath));
+  EXPECT_NE(out.get(), INVALID_HANDLE_VALUE);
+  EXPECT_NE(err.get(), INVALID_HANDLE_VALUE);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = out.get();
+  startup.hStdError = err.get();
+  std::string line = "cmd.exe /c " + command;
+  // The prompt and everything it starts end with the job at the latest, so
+  // that a launcher left waiting (behind a message box) does not outlive its case.
+  UniqueHandle job(CreateJobObjectA(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr,
+                      directory.c_str(), &startup, &started)) {
+    ADD_FAILURE() << "cmd did not start: " << GetLastError();
+    return result;
+  }
+  UniqueHandle process(started.hProcess), thread(started.hThread);
+  AssignProcessToJobObject(job.get(), process.get());
+  ResumeThread(thread.get());
+  EXPECT_EQ(WaitForSingleObject(process.get(), kTimeoutMs), WAIT_OBJECT_0) << command;
+  GetExitCodeProcess(process.get(), &result.exitCode);
+  job.reset();
+  out.reset();
+  err.reset();
+  result.out = ReadFileText(outPath);
+  result.err = ReadFileText(errPath);
+  return result;
+}
+
+// The application folder of one case; `script` is the main class's script,
+// none: no classes at all. `runtime` false leaves the runtime out.
+// `launcher`: the configured launcher to ship as app.exe.
+std::string MakeConsoleApplication(const std::string& name, const char* script, bool runtime = true,
+                                   const wchar_t* launcher = L"console_launcher.exe") {
+  std::string directory = MakeCaseDirectory("console-" + name);
+  EXPECT_TRUE(CopyFileW(PathBesideThisProgram(launcher).c_str(), FromUtf8(directory + "\\app.exe").c_str(), FALSE));
+  if (runtime) {
+    std::string runtimePath = directory + "\\jre\\bin\\server\\jvm.dll";
+    WriteBytes(runtimePath, "");  // makes its folders
+    EXPECT_TRUE(CopyFileA(TestRuntimePath().c_str(), runtimePath.c_str(), FALSE));
+  }
+  if (script != nullptr) {
+    WriteBytes(directory + "\\app\\com\\example\\console\\Main.class", "");
+    WriteBytes(directory + "\\app\\com\\example\\console\\Main.script", script);
+  }
+  // %ERRORLEVEL% is read on a line of its own, after the launcher ended.
+  WriteBytes(directory + "\\run.bat", "@echo off\r\napp.exe %*\r\necho errorlevel=%ERRORLEVEL%\r\n");
+  return directory;
+}
+
+struct ConsoleCase {
+  const char* name;
+  const char* script;  // null: no main class
+  bool runtime;
+  std::vector<std::string> out;  // lines expected on standard output, in order
+  std::vector<std::string> err;  // and on standard error
+  const char* errorLevel;        // as the prompt prints it
+};
+
+// Each expected line in order, each a whole line of `text`.
+void ExpectLinesInOrder(const std::string& text, const std::vector<std::string>& lines, const char* what) {
+  std::size_t from = 0;
+  for (const std::string& line : lines) {
+    std::size_t at = text.find(line + "\r\n", from);
+    while (at != std::string::npos && at != 0 && text[at - 1] != '\n') at = text.find(line + "\r\n", at + 1);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << what << " lacks the line \"" << line << "\" (in order) in:\n" << text;
+      return;
+    }
+    from = at + line.size();
+  }
+}
+
+}  // namespace
+
+// The program's output, the launcher's messages and the exit code as a
+// batch file run from a prompt sees them.
+TEST(ConsoleLauncher, OutputAndExitCodeReachThePrompt) {
+  const ConsoleCase cases[] = {
+      {"returns", "out hello from a console program\nargs\nerr a line on standard error\n", true,
+       {"hello from a console program", "arg[0]=uno", "arg[1]=dos tres"}, {"a line on standard error"},
+       "errorlevel=0"},
+      {"exits", "out about to exit\nexit 3\nout never printed\n", true, {"about to exit"}, {}, "errorlevel=3"},
+      {"throws", "out before the exception\nthrow java.lang.IllegalStateException it went wrong\n", true,
+       {"before the exception"},
+       {"Exception in thread \"main\" java.lang.IllegalStateException: it went wrong", kConsoleInvokeFailed},
+       "errorlevel=-1"},
+      {"no-class", nullptr, true, {}, {kConsoleClassNotFound}, "errorlevel=-1"},
+      {"no-runtime", "out never printed\n", false, {}, {kConsoleJavaNotFound}, "errorlevel=-1"},
+  };
+  for (const ConsoleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string directory = MakeConsoleApplication(c.name, c.script, c.runtime);
+    PromptResult prompt = RunPrompt(directory, "run.bat uno \"dos tres\"");
+    std::vector<std::string> out = c.out;
+    out.push_back(c.errorLevel);
+    ExpectLinesInOrder(prompt.out, out, "standard output");
+    ExpectLinesInOrder(prompt.err, c.err, "standard error");
+    EXPECT_EQ(prompt.out.find("never printed"), std::string::npos) << prompt.out;
+    // Nothing else was shown: no message box, no dialog.
+    if (c.err.empty()) EXPECT_EQ(prompt.err, "");
+  }
+}
+
+// `cmd /c app.exe` ends with the launcher's exit code, all 32 bits of it.
+TEST(ConsoleLauncher, PromptEndsWithTheFullExitCode) {
+  struct ExitCase {
+    const char* script;
+    DWORD exitCode;
+  };
+  for (const ExitCase& c : {ExitCase{"exit 305419896\n", 0x12345678}, ExitCase{"out done\n", 0},
+                            ExitCase{"throw java.lang.RuntimeException\n", kFailureExitCode}}) {
+    SCOPED_TRACE(c.script);
+    std::string directory = MakeConsoleApplication("exit-code", c.script);
+    PromptResult prompt = RunPrompt(directory, "app.exe");
+    EXPECT_EQ(prompt.exitCode, c.exitCode);
+  }
+}
+
+// A windowed launcher whose streams are "unchanged", started from a batch
+// file that redirects them: the output lands in the file, and the batch
+// file waits for the program, so %ERRORLEVEL% is its exit code.
+TEST(WindowedLauncher, UnchangedStreamsGoWhereThePromptRedirectsThem) {
+  struct RedirectCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> lines;
+    const char* errorLevel;
+  };
+  const RedirectCase cases[] = {
+      {"returns", "out hello from a windowed program\nerr a line on standard error\nargs\n",
+       {"hello from a windowed program", "a line on standard error", "arg[0]=uno", "arg[1]=dos tres"}, "errorlevel=0"},
+      {"exits", "out about to exit\nexit 3\n", {"about to exit"}, "errorlevel=3"},
+  };
+  for (const RedirectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string directory = MakeConsoleApplication(std::string("windowed-") + c.name, c.script, true,
+                                                   L"windowed_launcher.exe");
+    WriteBytes(directory + "\\redirect.bat",
+               "@echo off\r\napp.exe %* > out.txt 2>&1\r\necho errorlevel=%ERRORLEVEL%\r\n");
+    PromptResult prompt = RunPrompt(directory, "redirect.bat uno \"dos tres\"");
+    ExpectLinesInOrder(ReadFileText(directory + "\\out.txt"), c.lines, "out.txt");
+    EXPECT_EQ(prompt.out, std::string(c.errorLevel) + "\r\n");
+    EXPECT_EQ(prompt.err, "");
+  }
+}
+
+// The text of the console that process `processId` has, "" while it has none
+// (or this process cannot attach to it). Rows end with '\n', trailing blanks cut.
+std::string ConsoleText(DWORD processId) {
+  if (!AttachConsole(processId)) return "";
+  std::string text;
+  UniqueFile screen(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (screen.get() != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen.get(), &info)) {
+    std::vector<char> row(static_cast<std::size_t>(info.dwSize.X));
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+      DWORD read = 0;
+      ReadConsoleOutputCharacterA(screen.get(), row.data(), static_cast<DWORD>(row.size()), {0, y}, &read);
+      std::string line(row.data(), read);
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + "\n";
+    }
+  }
+  screen.reset();
+  FreeConsole();
+  return text;
+}
+
+// ShowConsole=1 in the INI file gives a windowed launcher a console of its
+// own and sends both streams there, although they are configured "captured".
+TEST(WindowedLauncher, ShowConsoleSendsBothStreamsToANewConsole) {
+  FreeConsole();  // this program's own, if the harness gave it one: it attaches to the launcher's
+  std::string directory = MakeConsoleApplication(
+      "show-console", "out printed to the console\nerr and its error line\nsleep 600000\n", true,
+      L"show_console_launcher.exe");
+  WriteBytes(directory + "\\app.ini", "[Application Configuration]\r\nShowConsole=1\r\n");
+  LaunchOptions options;
+  options.program = FromUtf8(directory + "\\app.exe");
+  WatchedProcess process;  // ends the launcher when the test is done
+  ASSERT_TRUE(process.Start(options));
+  std::string text;
+  for (DWORD waited = 0; waited < kTimeoutMs && text.find("and its error line\n") == std::string::npos;
+       waited += 200) {
+    Sleep(200);
+    text = ConsoleText(process.processId());
+  }
+  EXPECT_NE(text.find("printed to the console\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("and its error line\n"), std::string::npos) << text;
+}
