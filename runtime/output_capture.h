@@ -15,6 +15,12 @@ jint JNICALL VfprintfHook(FILE* stream, const char* format, va_list arguments) n
 // when nothing was captured.
 void ShowErrorWithCapturedOutput(const char* format, ...);
 
+// The same with the launcher's own report (CR LF lines) after the captured
+// output; the report alone is the details when nothing was captured, and on
+// the console it follows the message. The legacy platform shows only the
+// console's text.
+void ShowErrorWithCapturedOutputAndReport(const char* report, const char* format, ...);
+
 // Thread procedure: reads the capture pipe (parameter: its server handle)
 // and passes every complete line on to the captured text; what is left of an
 // unfinished line goes too when the pipe ends.

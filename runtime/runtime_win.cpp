@@ -12,6 +12,7 @@
 #include "launcher/configuration.h"
 #include "launcher/records.h"
 #include "runtime/discovery.h"
+#include "runtime/failure_reports.h"
 #include "runtime/java_calls.h"
 #include "runtime/output_capture.h"
 #include "runtime/termination.h"
@@ -201,7 +202,20 @@ void ReportJavaError(const char* format, const char* argument) {
   }
 }
 
+bool EntryExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
 void ReportJavaErrorWithCapturedOutput(const char* format, const char* argument) {
+  if (format == launcherConfig.msgClassNotFound.c_str()) {
+    // The main class is missing (only its lookup reports the configured text,
+    // whose own pointer LauncherJavaCalls hands out, with the captured
+    // output): most often a jar of the class path is, so
+    // the report names the class path the VM was given and marks the entries
+    // that are not there (relative ones as the current directory resolves
+    // them, as the VM did).
+    std::string report = FormatClassPathReport(ClassPathOfOptions(launcherConfig.jvmOptions.c_str()), EntryExists);
+    ShowErrorWithCapturedOutputAndReport(report.c_str(), format, argument);
+    return;
+  }
   if (argument == nullptr) {
     ShowErrorWithCapturedOutput(format);
   } else {
@@ -383,8 +397,10 @@ bool StartJavaVM() {
   if (state.changeDirectoryEarly && !ChangeWorkingDirectory(true)) return false;
 
   char runtimePath[kRuntimePathSize] = {};
-  if (!FindJavaRuntime(runtimePath, sizeof runtimePath)) {
-    ShowError(config.msgJavaVersionMissing.c_str());
+  std::string searchReport;
+  if (!FindJavaRuntime(runtimePath, sizeof runtimePath, &searchReport)) {
+    // The configured text as always, with how the search went as its details.
+    ShowErrorWithDetails(searchReport.c_str(), config.msgJavaVersionMissing.c_str());
     return false;
   }
   bool directoriesOnPath = config.jvmPath == runtimePath;
