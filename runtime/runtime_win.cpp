@@ -429,7 +429,10 @@ bool RunMainClass(int count, char** vector, bool attach) {
   bool ran = PublishLauncherProperties(env, calls) && CallMain(env, count, vector, calls);
   if (attach) config.javaVM->DetachCurrentThread();
   if (!ran) return false;
-  if (config.messageMode == kConsole && state.extractedCount >= 1 && state.deleteExtractedOnExit) {
+  // WinMain starts it once the VM is destroyed, whatever main did; a service
+  // in console message mode starts it here.
+  if (config.messageMode == kConsole && state.runningAsService && state.extractedCount >= 1 &&
+      state.deleteExtractedOnExit) {
     StartCleanupChild();
   }
   return true;

@@ -115,6 +115,51 @@ TEST(Exit, SystemExitCleansUpBeforeTheProcessEnds) {
   }
 }
 
+// delete-on-exit holds however main ends: returned (the VM destroyed once
+// the application's other thread has ended too) or thrown (after its
+// message). main waits for the test's cue, so the archive is seen in place
+// while the application runs.
+TEST(Exit, DeleteOnExitAfterMainReturnsOrThrows) {
+  struct EndCase {
+    const char* name;
+    const char* ending;
+    DWORD exitCode;
+    std::vector<std::string> texts;
+  };
+  const EndCase cases[] = {
+      {"delete-returned", "out returning\nthread 300 late\n", 0, {}},
+      {"delete-thrown", "throw java.lang.IllegalStateException boom\n", 0xFFFFFFFF,
+       {"Error invocando m\xC3\xA9todo: main(java/lang/String[])"}},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Application application = MakeApplication(c.name, "");
+    std::string cue = application.directory + "\\go";
+    WriteBytes(application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script",
+               "wait-file " + cue + "\n" + c.ending);
+    Set(application, kDeleteExtractedOnExit, "1");
+    Set(application, kExtractionMode, "0");
+    std::wstring launcher = MakeLauncher(application.directory, application.settings);
+    EmbedArchive(launcher, "app.jar", "PK archive bytes");
+    std::string archive = application.directory + "\\app.jar";
+
+    LaunchOptions options;
+    options.program = launcher;
+    options.environment = {{L"JAVA_HOME", std::nullopt}};
+    WatchedProcess process;
+    ASSERT_TRUE(process.Start(options));
+    for (DWORD waited = 0; waited < kTimeoutMs && ReadBytes(archive).empty(); waited += 100) Sleep(100);
+    EXPECT_EQ(ReadBytes(archive), "PK archive bytes");
+    WriteBytes(cue, "");
+    EXPECT_EQ(process.RunToEnd(kTimeoutMs), c.exitCode);
+    std::vector<std::string> texts;
+    for (const WatchedWindow& window : process.windows()) texts.push_back(window.text);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_TRUE(WaitUntilGone(archive, kTimeoutMs)) << "the archive is still there";
+    if (c.exitCode == 0) EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), "returning\r\nlate\r\n");
+  }
+}
+
 // Runs kernel32's console control routine on a new thread of the process,
 // as the system does when it delivers a console control event. The thread
 // ends once the process's handlers have run: a handler that takes the event
