@@ -503,9 +503,12 @@ TEST(MainClass, MissingMainClassIsNamedInSlashForm) {
 
 // The jar holding the main class is missing: the details list the class
 // path as the VM received it, the folder's archives added, the missing jar
-// marked. Nothing captured, so that is all the details hold.
+// marked. Nothing is captured (both streams left alone), so that is all the
+// details hold.
 TEST(MainClass, MissingJarIsMarkedInTheClassPathReport) {
   Application application = MakeApplication("missing-jar", "args\n");
+  Set(application, kStdOutMode, "0");
+  Set(application, kStdErrMode, "0");
   WriteBytes(application.directory + "\\lib\\util.zip", "no archive");
   Set(application, kClassPath, "Tamo.jar;lib;%VT_TEST_EXTRA%");
   std::wstring launcher = MakeLauncher(application.directory, application.settings);
