@@ -146,7 +146,8 @@ bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, s
   result[0] = '\0';
   if (home[0] == '\0') {
     // A RuntimeLib passed over has been told already.
-    NoteSkipped(SearchSkip::kNoHome, RegistryKeyName(versionPath), runtimeLibRead ? "JavaHome" : "RuntimeLib or JavaHome");
+    NoteSkipped(SearchSkip::kNoHome, RegistryKeyName(versionPath),
+                runtimeLibRead ? "JavaHome" : "RuntimeLib or JavaHome");
     return false;
   }
   if (!launcherConfig.jvmPath.empty() && TakeIfUsable(JoinPath(home, launcherConfig.jvmPath.c_str()), result, size)) {
@@ -202,16 +203,14 @@ bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* re
   std::size_t homeLength = std::strlen(home);
   if (homeLength > 0 && home[homeLength - 1] == '\\') home[homeLength - 1] = '\0';
   result[0] = '\0';
-  if (root.hasCurrentVersion &&
-      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) ==
-          0 &&
-      IsUsableRuntime(result)) {
-    return true;
-  }
+  bool runtimeLibRead =
+      root.hasCurrentVersion &&
+      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) == 0;
+  if (runtimeLibRead && IsUsableRuntime(result)) return true;
   result[0] = '\0';
   if (home[0] == '\0') {
     NoteSkipped(SearchSkip::kNoHome, RegistryKeyName(versionPath),
-                root.hasCurrentVersion ? "RuntimeLib or JavaHome" : root.homeValue);
+                root.hasCurrentVersion && !runtimeLibRead ? "RuntimeLib or JavaHome" : root.homeValue);
     return false;
   }
   for (const char* subpath : kModernSubpaths) {
