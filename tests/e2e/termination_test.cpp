@@ -120,7 +120,7 @@ TEST(Exit, SystemExitCleansUpBeforeTheProcessEnds) {
 // (after its message), or no runtime was found (after the message). main
 // waits for the test's cue, so the archive is seen in place while the
 // application runs; without a runtime it is seen while the message shows.
-TEST(Exit, DeleteOnExitAfterMainReturnsOrThrows) {
+TEST(Exit, DeleteOnExitHoweverTheRunEnds) {
   struct EndCase {
     const char* name;
     const char* ending;  // nullptr: no runtime is found
