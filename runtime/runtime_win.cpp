@@ -206,12 +206,11 @@ bool EntryExists(const char* path) { return GetFileAttributesA(path) != INVALID_
 
 void ReportJavaErrorWithCapturedOutput(const char* format, const char* argument) {
   if (format == launcherConfig.msgClassNotFound.c_str()) {
-    // The main class is missing (only its lookup reports the configured text,
-    // whose own pointer LauncherJavaCalls hands out, with the captured
-    // output): most often a jar of the class path is, so
-    // the report names the class path the VM was given and marks the entries
-    // that are not there (relative ones as the current directory resolves
-    // them, as the VM did).
+    // The main class is missing: only its lookup reports the configured text
+    // (the pointer LauncherJavaCalls hands out) with the captured output.
+    // Most often a jar of the class path is missing, so the report names the
+    // class path the VM was given and marks the entries that are not there
+    // (relative ones as the current directory resolves them, as the VM did).
     std::string report = FormatClassPathReport(ClassPathOfOptions(launcherConfig.jvmOptions.c_str()), EntryExists);
     ShowErrorWithCapturedOutputAndReport(report.c_str(), format, argument);
     return;
