@@ -7,7 +7,7 @@
 void ExtractArchives();
 
 // Starts a detached copy of the launcher that deletes the extracted archives
-// once this process has ended.
+// once this process has ended; only the first call of a process does.
 void StartCleanupChild();
 
 // Clean-up mode: waits (at most 30 s) for the launcher with this process id

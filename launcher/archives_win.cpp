@@ -2,6 +2,7 @@
 
 #include "launcher/windows_api.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -238,6 +239,9 @@ void ExtractArchives() {
 }
 
 void StartCleanupChild() {
+  // The exit hook may run on another thread while the main thread ends.
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return;
   char path[MAX_PATH];
   if (!ReadLauncherPath(path)) return;
   // "path" -vtremovetemporaryjarfiles id; the path arrives in quotes.

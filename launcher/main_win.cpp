@@ -95,9 +95,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
   }
 
-  if (!StartJavaVM()) return -1;  // the system releases the mutex
-  bool mainReturned = RunMainClass(argc - 1, argv + 1, false);
+  bool started = StartJavaVM();
+  bool mainReturned = started && RunMainClass(argc - 1, argv + 1, false);
+  // Waits for the application's other threads: a windowed application whose
+  // main only opened its window ends here, once that window is gone.
   if (mainReturned) StopJavaVM();
+  // However the run ended, main returned or thrown or the VM never started
+  // (System.exit ends the process in the exit hook, which starts the
+  // clean-up itself), the archives go once the process has ended.
+  if (launcherState.extractedCount >= 1 && launcherState.deleteExtractedOnExit) StartCleanupChild();
+  if (!started) return -1;  // the system releases the mutex
   if (launcherState.instanceMutex != nullptr) CloseHandle(launcherState.instanceMutex);
   if (!mainReturned) std::exit(-1);
   return 0;

@@ -3,12 +3,14 @@
 #include "launcher/windows_api.h"
 
 #include <cstddef>
+#include <string>
 
 // Runs the steps of launcherConfig.jvmSearchOrder from the left until one
 // finds a jvm.dll that exists, is new enough and fits this process's
-// processor; its path goes into result (size bytes). False when none did;
-// nothing is reported either way, except step '5''s notice of the path it
-// tries.
+// processor; its path goes into result (size bytes). False when none did,
+// with the search's report in report: each step tried and each candidate
+// passed over with the reason. Nothing is shown either way, except step '5''s
+// notice of the path it tries.
 //   '0' the configured jvmPath entries
 //   '1' registered runtime environments (JavaSoft, IBM, JRockit)
 //   '2' JavaSoft development kits (jre\bin\client), then JRockit (jre\bin\jrockit)
@@ -21,7 +23,7 @@
 //   '8' JAVA_HOME in both layouts: bin\server, bin\client, jre\bin\server,
 //       jre\bin\client
 // Other characters are skipped.
-bool FindJavaRuntime(char* result, std::size_t size);
+bool FindJavaRuntime(char* result, std::size_t size, std::string* report);
 
 // Reads a string value (REG_SZ, or REG_EXPAND_SZ left unexpanded) of a key
 // under root. 0: read; 1: missing or of another type; -1: the key does not

@@ -9,6 +9,7 @@
 #include "launcher/records.h"
 #include "launcher/unique_handle.h"
 #include "runtime/discovery_rules.h"
+#include "runtime/failure_reports.h"
 #include "ui/messages.h"
 
 namespace {
@@ -59,15 +60,48 @@ constexpr ModernRegistryRoot kDistributionRoots[] = {
     {"Software\\Azul Systems\\Zulu", "zulu-", "", "InstallationPath", false},
 };
 
+// What the search running now passed over, for its report when it finds
+// nothing. Set by FindJavaRuntime for its run, on the main thread.
+SearchReport* searchReport = nullptr;
+
+void NoteSkipped(SearchSkip reason, std::string_view subject, std::string_view detail = {},
+                 std::uint16_t machine = 0) {
+  if (searchReport != nullptr) searchReport->Skip(reason, subject, detail, machine);
+}
+
+std::string RegistryKeyName(const std::string& path) { return "HKLM\\" + path; }
+
+// Notes why a registry version is passed over: not a version, or too old.
+bool IsAcceptableVersion(const std::string& keyPath, const char* version) {
+  if (IsJavaVersionAcceptable(version, launcherConfig.jniVersionText.c_str())) return true;
+  JavaVersion parsed;
+  NoteSkipped(ParseJavaVersion(version, &parsed) ? SearchSkip::kTooOld : SearchSkip::kNotAVersion,
+              RegistryKeyName(keyPath), version);
+  return false;
+}
+
 // A candidate is usable when it can be opened for reading and is not an
 // image for the other processor, which could never load here.
 bool IsUsableRuntime(const char* path) {
-  return !IsFileMissing(path) && !IsBuiltForOtherMachine(path, kOwnMachine);
+  if (IsFileMissing(path)) {
+    NoteSkipped(SearchSkip::kFileMissing, path);
+    return false;
+  }
+  std::uint16_t machine = ReadPeMachine(path);
+  if (machine != 0 && machine != kOwnMachine) {
+    NoteSkipped(SearchSkip::kOtherMachine, path, {}, machine);
+    return false;
+  }
+  return true;
 }
 
 // Copies a usable candidate into result; one too long for it is skipped.
 bool TakeIfUsable(const std::string& candidate, char* result, std::size_t size) {
-  if (candidate.size() >= size || !IsUsableRuntime(candidate.c_str())) return false;
+  if (candidate.size() >= size) {
+    NoteSkipped(SearchSkip::kPathTooLong, candidate);
+    return false;
+  }
+  if (!IsUsableRuntime(candidate.c_str())) return false;
   std::memcpy(result, candidate.c_str(), candidate.size() + 1);
   return true;
 }
@@ -100,19 +134,22 @@ bool TryConfiguredRuntimePaths(char* result, std::size_t size) {
 // One registered version of the older layout: "RuntimeLib", else "JavaHome"
 // joined with jvmPath, then with jdkRuntimeSubpath.
 bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, std::size_t size) {
-  if (!IsJavaVersionAcceptable(version, launcherConfig.jniVersionText.c_str())) return false;
   std::string versionPath = std::string(keyPath) + '\\' + version;
+  if (!IsAcceptableVersion(versionPath, version)) return false;
   char* home = launcherState.registryJavaHome;
   home[0] = '\0';
   if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "JavaHome", home, kHomeSize) != 0) home[0] = '\0';
   result[0] = '\0';
-  if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) ==
-          0 &&
-      IsUsableRuntime(result)) {
-    return true;
-  }
+  bool runtimeLibRead =
+      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) == 0;
+  if (runtimeLibRead && IsUsableRuntime(result)) return true;
   result[0] = '\0';
-  if (home[0] == '\0') return false;
+  if (home[0] == '\0') {
+    // A RuntimeLib passed over has been told already.
+    NoteSkipped(SearchSkip::kNoHome, RegistryKeyName(versionPath),
+                runtimeLibRead ? "JavaHome" : "RuntimeLib or JavaHome");
+    return false;
+  }
   if (!launcherConfig.jvmPath.empty() && TakeIfUsable(JoinPath(home, launcherConfig.jvmPath.c_str()), result, size)) {
     return true;
   }
@@ -155,8 +192,8 @@ bool SearchRuntimeRegistry(int firstIndex, int lastIndex, char* result, std::siz
 bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* result, std::size_t size) {
   std::size_t prefixLength = std::strlen(root.versionPrefix);
   if (std::strncmp(name, root.versionPrefix, prefixLength) != 0) return false;
-  if (!IsJavaVersionAcceptable(name + prefixLength, launcherConfig.jniVersionText.c_str())) return false;
   std::string versionPath = std::string(root.key) + '\\' + name + root.homeSuffix;
+  if (!IsAcceptableVersion(std::string(root.key) + '\\' + name, name + prefixLength)) return false;
   char* home = launcherState.registryJavaHome;
   home[0] = '\0';
   if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), root.homeValue, home, kHomeSize) != 0) {
@@ -166,14 +203,16 @@ bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* re
   std::size_t homeLength = std::strlen(home);
   if (homeLength > 0 && home[homeLength - 1] == '\\') home[homeLength - 1] = '\0';
   result[0] = '\0';
-  if (root.hasCurrentVersion &&
-      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) ==
-          0 &&
-      IsUsableRuntime(result)) {
-    return true;
-  }
+  bool runtimeLibRead =
+      root.hasCurrentVersion &&
+      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) == 0;
+  if (runtimeLibRead && IsUsableRuntime(result)) return true;
   result[0] = '\0';
-  if (home[0] == '\0') return false;
+  if (home[0] == '\0') {
+    NoteSkipped(SearchSkip::kNoHome, RegistryKeyName(versionPath),
+                root.hasCurrentVersion && !runtimeLibRead ? "RuntimeLib or JavaHome" : root.homeValue);
+    return false;
+  }
   for (const char* subpath : kModernSubpaths) {
     if (TakeIfUsable(JoinPath(home, subpath), result, size)) return true;
   }
@@ -203,7 +242,10 @@ std::string JavaHomeVariable() {
 }
 
 bool TryJavaHome(char* result, std::size_t size) {
-  if (std::getenv("JAVA_HOME") == nullptr) return false;
+  if (std::getenv("JAVA_HOME") == nullptr) {
+    NoteSkipped(SearchSkip::kNotSet, "JAVA_HOME");
+    return false;
+  }
   std::string candidate = JavaHomeVariable() + "\\jre\\bin\\client\\jvm.dll";
   ShowInfo("%s", candidate.c_str());
   return TakeIfUsable(candidate, result, size);
@@ -212,7 +254,10 @@ bool TryJavaHome(char* result, std::size_t size) {
 bool TryModernJavaHome(char* result, std::size_t size) {
   std::string home = JavaHomeVariable();
   if (!home.empty() && home.back() == '\\') home.pop_back();
-  if (home.empty()) return false;
+  if (home.empty()) {
+    NoteSkipped(SearchSkip::kNotSet, "JAVA_HOME");
+    return false;
+  }
   for (const char* subpath : kAnyLayoutSubpaths) {
     if (TakeIfUsable(JoinPath(home.c_str(), subpath), result, size)) return true;
   }
@@ -270,9 +315,21 @@ int ReadRegistryString(HKEY root, const char* subkey, const char* valueName, cha
   return 0;
 }
 
-bool FindJavaRuntime(char* result, std::size_t size) {
+bool FindJavaRuntime(char* result, std::size_t size, std::string* report) {
+  SearchReport steps;
+  searchReport = &steps;
+  bool found = false;
   for (char step : launcherConfig.jvmSearchOrder) {
-    if (RunSearchStep(step, result, size)) return true;
+    steps.BeginStep(step);
+    if (RunSearchStep(step, result, size)) {
+      found = true;
+      break;
+    }
   }
-  return false;
+  searchReport = nullptr;
+  if (!found) {
+    *report = steps.Format(launcherConfig.jvmSearchOrder,
+                           RequiredJavaVersion(launcherConfig.jniVersionText.c_str()), kOwnMachine);
+  }
+  return found;
 }

@@ -23,6 +23,12 @@ inline constexpr DWORD kCapturePipeBufferSize = 64 * 1024;
 inline constexpr DWORD kFirstPipeInstance = 0x00080000;    // FILE_FLAG_FIRST_PIPE_INSTANCE
 inline constexpr DWORD kRejectRemoteClients = 0x00000008;  // PIPE_REJECT_REMOTE_CLIENTS
 
+// The same with the launcher's own report (CR LF lines) after the captured
+// output; the report alone is the details when nothing was captured, and on
+// the console it follows the message. The legacy platform shows only the
+// console's text.
+void ShowErrorWithCapturedOutputAndReport(const char* report, const char* format, ...);
+
 // Makes the capture pipe's server end under name (\\.\pipe\...), for
 // overlapped reads; INVALID_HANDLE_VALUE on failure.
 HANDLE CreateCapturePipe(const char* name);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 
 #include "launcher/allocation.h"
@@ -361,17 +362,19 @@ jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) noexcept
   return count;
 }
 
-void ShowErrorWithCapturedOutput(const char* format, ...) {
+namespace {
+
+// The failure's message with the captured output as its details, followed
+// by report when there is one (null: none).
+void ShowMessageWithCapturedOutput(const char* message, const char* report) {
   const LauncherConfig& config = launcherConfig;
-  char message[8192];
-  va_list arguments;
-  va_start(arguments, format);
-  _vsnprintf(message, sizeof message - 1, format, arguments);
-  va_end(arguments);
-  message[sizeof message - 1] = '\0';
   bool hidden = config.messageMode != kConsole || launcherState.runningAsService;
   if (!hidden || (config.stdOutMode == 0 && config.stdErrMode == 0)) {
-    ShowError("%s", message);
+    if (report != nullptr) {
+      ShowErrorWithDetails(report, "%s", message);
+    } else {
+      ShowError("%s", message);
+    }
     return;
   }
   if (launcherState.legacyPlatform) {
@@ -386,9 +389,37 @@ void ShowErrorWithCapturedOutput(const char* format, ...) {
   launcherState.capturedLength = 0;
   launcherConfig.capturedOutput[0] = '\0';
   LeaveCriticalSection(&launcherConfig.capturedOutputLock);
-  if (details[0] == '\0') {
+  if (report != nullptr) {
+    // What the runtime printed first, then the launcher's report below it.
+    std::string all = details;
+    if (!all.empty()) all += "\r\n";
+    all += report;
+    ShowErrorWithDetails(all.c_str(), "%s", message);
+  } else if (details[0] == '\0') {
     ShowError("%s", message);
   } else {
     ShowErrorWithDetails(details, "%s", message);
   }
+}
+
+}  // namespace
+
+void ShowErrorWithCapturedOutput(const char* format, ...) {
+  char message[8192];
+  va_list arguments;
+  va_start(arguments, format);
+  _vsnprintf(message, sizeof message - 1, format, arguments);
+  va_end(arguments);
+  message[sizeof message - 1] = '\0';
+  ShowMessageWithCapturedOutput(message, nullptr);
+}
+
+void ShowErrorWithCapturedOutputAndReport(const char* report, const char* format, ...) {
+  char message[8192];
+  va_list arguments;
+  va_start(arguments, format);
+  _vsnprintf(message, sizeof message - 1, format, arguments);
+  va_end(arguments);
+  message[sizeof message - 1] = '\0';
+  ShowMessageWithCapturedOutput(message, report);
 }

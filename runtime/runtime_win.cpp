@@ -12,6 +12,7 @@
 #include "launcher/configuration.h"
 #include "launcher/records.h"
 #include "runtime/discovery.h"
+#include "runtime/failure_reports.h"
 #include "runtime/java_calls.h"
 #include "runtime/output_capture.h"
 #include "runtime/termination.h"
@@ -195,7 +196,19 @@ void ReportJavaError(const char* format, const char* argument) {
   }
 }
 
+bool EntryExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
 void ReportJavaErrorWithCapturedOutput(const char* format, const char* argument) {
+  if (format == launcherConfig.msgClassNotFound.c_str()) {
+    // The main class is missing: only its lookup reports the configured text
+    // (the pointer LauncherJavaCalls hands out) with the captured output.
+    // Most often a jar of the class path is missing, so the report names the
+    // class path the VM was given and marks the entries that are not there
+    // (relative ones as the current directory resolves them, as the VM did).
+    std::string report = FormatClassPathReport(ClassPathOfOptions(launcherConfig.jvmOptions.c_str()), EntryExists);
+    ShowErrorWithCapturedOutputAndReport(report.c_str(), format, argument);
+    return;
+  }
   if (argument == nullptr) {
     ShowErrorWithCapturedOutput(format);
   } else {
@@ -370,8 +383,10 @@ bool StartJavaVM() {
   if (state.changeDirectoryEarly && !ChangeWorkingDirectory(true)) return false;
 
   char runtimePath[kRuntimePathSize] = {};
-  if (!FindJavaRuntime(runtimePath, sizeof runtimePath)) {
-    ShowError(config.msgJavaVersionMissing.c_str());
+  std::string searchReport;
+  if (!FindJavaRuntime(runtimePath, sizeof runtimePath, &searchReport)) {
+    // The configured text as always, with how the search went as its details.
+    ShowErrorWithDetails(searchReport.c_str(), config.msgJavaVersionMissing.c_str());
     return false;
   }
   bool directoriesOnPath = config.jvmPath == runtimePath;
@@ -400,7 +415,10 @@ bool RunMainClass(int count, char** vector, bool attach) {
   bool ran = PublishLauncherProperties(env, calls) && CallMain(env, count, vector, calls);
   if (attach) config.javaVM->DetachCurrentThread();
   if (!ran) return false;
-  if (config.messageMode == kConsole && state.extractedCount >= 1 && state.deleteExtractedOnExit) {
+  // WinMain starts it once the VM is destroyed, whatever main did; a service
+  // in console message mode starts it here.
+  if (config.messageMode == kConsole && state.runningAsService && state.extractedCount >= 1 &&
+      state.deleteExtractedOnExit) {
     StartCleanupChild();
   }
   return true;

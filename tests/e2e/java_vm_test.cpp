@@ -132,6 +132,66 @@ TEST(Discovery, VersionTable) {
   ClearRuntimeRegistry();
 }
 
+// With no usable runtime the configured message is shown unchanged, with the
+// search's report as its details: each step tried, each candidate passed
+// over and why.
+TEST(Discovery, ReportsWhyEachCandidateWasSkipped) {
+  // The image the test writes is for the other processor.
+  const std::string own = sizeof(void*) == 4 ? "32-bit" : "64-bit";
+  const std::string other = sizeof(void*) == 4 ? "64-bit" : "32-bit";
+  struct ReportCase {
+    const char* name;
+    const char* searchOrder;
+    const char* jvmPath;
+    const char* jniVersion;
+    std::vector<RegistryValue> registry;
+    std::string details;  // "{dir}" expanded
+  };
+  const ReportCase cases[] = {
+      {"report-width", "05", "other\\jvm.dll;missing\\jvm.dll", "0x00010006", {},
+       "Java runtime search (order \"05\", Java 1.6 or later, " + own + "):\r\n"
+       "Step 0: the configured jvm-path entries\r\n"
+       "  other\\jvm.dll: " + other + " jvm.dll, this launcher is " + own + "\r\n"
+       "  missing\\jvm.dll: file missing\r\n"
+       "Step 5: JAVA_HOME\\jre\\bin\\client\\jvm.dll\r\n"
+       "  JAVA_HOME: not set\r\n"},
+      {"report-registry", "16", "", "0x00010006",
+       {{kJre, "CurrentVersion", "1.5"},
+        {kJre15, "RuntimeLib", "{dir}\\jre15\\jvm.dll"},
+        {kJre16, "RuntimeLib", "{dir}\\other16\\jvm.dll"}},
+       "Java runtime search (order \"16\", Java 1.6 or later, " + own + "):\r\n"
+       "Step 1: registered runtime environments (JavaSoft, IBM, JRockit)\r\n"
+       "  HKLM\\Software\\JavaSoft\\Java Runtime Environment\\1.5: Java 1.5 is older than the required 1.6\r\n"
+       "  {dir}\\other16\\jvm.dll: " + other + " jvm.dll, this launcher is " + own + "\r\n"
+       "  HKLM\\Software\\JavaSoft\\Java Runtime Environment\\1.6: no JavaHome value\r\n"
+       "Step 6: JavaSoft's registry keys of Java 9 and later (JDK, JRE)\r\n"
+       "  nothing found\r\n"},
+      {"report-too-old", "6", "", "0x00110000",
+       {{"Software\\JavaSoft\\JDK\\11", "JavaHome", "{dir}\\jdk11"}},
+       "Java runtime search (order \"6\", Java 17 or later, " + own + "):\r\n"
+       "Step 6: JavaSoft's registry keys of Java 9 and later (JDK, JRE)\r\n"
+       "  HKLM\\Software\\JavaSoft\\JDK\\11: Java 11 is older than the required 17\r\n"},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string directory = MakeCaseDirectory(c.name);
+    ClearRuntimeRegistry();
+    WriteRegistry(c.registry, directory);
+    WriteBytes(directory + "\\other\\jvm.dll", OtherMachineImage());
+    WriteBytes(directory + "\\other16\\jvm.dll", OtherMachineImage());
+    WriteBytes(directory + "\\jre15\\jvm.dll", "not a library");
+    WriteBytes(directory + "\\jdk11\\bin\\server\\jvm.dll", "not a library");
+    Outcome outcome = RunLauncher(MakeLauncher(
+        directory, {{kJvmSearchOrder, c.searchOrder}, {kJvmPath, c.jvmPath}, {kJniVersion, c.jniVersion}}));
+    EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+    ASSERT_EQ(outcome.windows.size(), 1u);
+    EXPECT_EQ(outcome.windows[0].caption, "Error");
+    EXPECT_EQ(outcome.windows[0].text, kJavaVersionMissing);
+    EXPECT_EQ(outcome.windows[0].details, Expand(c.details, directory));
+  }
+  ClearRuntimeRegistry();
+}
+
 // Step 5 shows the path it is about to try, quotes removed, before trying it.
 TEST(Discovery, JavaHomeNoticeComesFirst) {
   std::string directory = MakeCaseDirectory("java-home");
@@ -425,7 +485,7 @@ TEST(MainClass, SystemExitEndsTheLauncherWithItsCode) {
 }
 
 // With the output captured, the runtime's description of the missing class
-// is the message's details.
+// is the message's details, followed by the class path the VM was given.
 TEST(MainClass, MissingMainClassIsNamedInSlashForm) {
   Application application = MakeApplication("missing-class", "args\n");
   Set(application, kClassPath, application.directory + "\\elsewhere");
@@ -436,8 +496,34 @@ TEST(MainClass, MissingMainClassIsNamedInSlashForm) {
   ASSERT_EQ(outcome.windows.size(), 1u);
   EXPECT_EQ(outcome.windows[0].details,
             "Exception in thread \"main\" java.lang.NoClassDefFoundError: com/tamo/ui/TamoLauncher\r\n"
-            "Caused by: java.lang.ClassNotFoundException: com.tamo.ui.TamoLauncher\r\n");
+            "Caused by: java.lang.ClassNotFoundException: com.tamo.ui.TamoLauncher\r\n"
+            "\r\n"
+            "Class path given to the Java VM:\r\n"
+            "  " + application.directory + "\\elsewhere  <- does not exist\r\n");
   EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+}
+
+// The jar holding the main class is missing: the details list the class
+// path as the VM received it, the folder's archives added, the missing jar
+// marked. Nothing is captured (both streams left alone), so that is all the
+// details hold.
+TEST(MainClass, MissingJarIsMarkedInTheClassPathReport) {
+  Application application = MakeApplication("missing-jar", "args\n");
+  Set(application, kStdOutMode, "0");
+  Set(application, kStdErrMode, "0");
+  WriteBytes(application.directory + "\\lib\\util.zip", "no archive");
+  Set(application, kClassPath, "Tamo.jar;lib;%VT_TEST_EXTRA%");
+  std::wstring launcher = MakeLauncher(application.directory, application.settings);
+  Outcome outcome = RunLauncher(launcher, {{L"VT_TEST_EXTRA", FromUtf8(application.directory + "\\extra")}});
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+  ASSERT_EQ(outcome.windows.size(), 1u);
+  EXPECT_EQ(outcome.windows[0].text, kClassNotFound);
+  EXPECT_EQ(outcome.windows[0].details,
+            "Class path given to the Java VM:\r\n"
+            "  Tamo.jar  <- does not exist\r\n"
+            "  lib\r\n"
+            "  lib\\util.zip\r\n"
+            "  " + application.directory + "\\extra  <- does not exist\r\n");
 }
 
 TEST(MainClass, ClassWithoutMainIsReported) {

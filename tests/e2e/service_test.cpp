@@ -723,9 +723,14 @@ TEST(ServiceEventLog, RuntimeNotFoundLogsBothErrors) {
   Status stopped = control.WaitFor(SERVICE_STOPPED);
   EXPECT_EQ(stopped.win32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
   EXPECT_EQ(stopped.serviceExitCode, 1013u);
+  // The configured message, with the search's report appended as details.
+  const std::string width = sizeof(void*) == 4 ? "32-bit" : "64-bit";
+  const std::string missing = std::string(kJavaVersionMissing) +
+                              "\n\nDetails:\nJava runtime search (order \"\", Java 1.6 or later, " + width +
+                              "):\r\nNo search step is configured.\r\n";
   EXPECT_EQ(log.WaitForEvents(3), (std::vector<Event>{
                                       {false, "Servicio VtLogNoRuntime iniciado."},
-                                      {true, kJavaVersionMissing},
+                                      {true, missing},
                                       {true, "El servicio VtLogNoRuntime no se puede iniciar."},
                                   }));
 }

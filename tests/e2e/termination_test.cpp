@@ -115,6 +115,62 @@ TEST(Exit, SystemExitCleansUpBeforeTheProcessEnds) {
   }
 }
 
+// delete-on-exit holds however the run ends: main returned (the VM
+// destroyed once the application's other thread has ended too), main threw
+// (after its message), or no runtime was found (after the message). main
+// waits for the test's cue, so the archive is seen in place while the
+// application runs; without a runtime it is seen while the message shows.
+TEST(Exit, DeleteOnExitHoweverTheRunEnds) {
+  struct EndCase {
+    const char* name;
+    const char* ending;  // nullptr: no runtime is found
+    DWORD exitCode;
+    std::vector<std::string> texts;
+  };
+  const EndCase cases[] = {
+      {"delete-returned", "out returning\nthread 300 late\n", 0, {}},
+      {"delete-thrown", "throw java.lang.IllegalStateException boom\n", 0xFFFFFFFF,
+       {"Error invocando m\xC3\xA9todo: main(java/lang/String[])"}},
+      {"delete-no-runtime", nullptr, 0xFFFFFFFF, {kJavaVersionMissing}},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Application application = MakeApplication(c.name, "");
+    std::string cue = application.directory + "\\go";
+    WriteBytes(application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script",
+               "wait-file " + cue + "\n" + (c.ending != nullptr ? c.ending : ""));
+    Set(application, kDeleteExtractedOnExit, "1");
+    Set(application, kExtractionMode, "0");
+    if (c.ending == nullptr) Set(application, kJvmSearchOrder, "");
+    std::wstring launcher = MakeLauncher(application.directory, application.settings);
+    EmbedArchive(launcher, "app.jar", "PK archive bytes");
+    std::string archive = application.directory + "\\app.jar";
+
+    LaunchOptions options;
+    options.program = launcher;
+    options.environment = {{L"JAVA_HOME", std::nullopt}};
+    WatchedProcess process;
+    ASSERT_TRUE(process.Start(options));
+    std::string seen;
+    if (c.ending != nullptr) {
+      for (DWORD waited = 0; waited < kTimeoutMs && ReadBytes(archive).empty(); waited += 100) Sleep(100);
+      seen = ReadBytes(archive);
+      WriteBytes(cue, "");
+    }
+    EXPECT_EQ(process.RunToEnd(kTimeoutMs, CloseAction::kOk,
+                               [&](const WatchedWindow&) {
+                                 if (c.ending == nullptr) seen = ReadBytes(archive);
+                               }),
+              c.exitCode);
+    EXPECT_EQ(seen, "PK archive bytes");
+    std::vector<std::string> texts;
+    for (const WatchedWindow& window : process.windows()) texts.push_back(window.text);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_TRUE(WaitUntilGone(archive, kTimeoutMs)) << "the archive is still there";
+    if (c.exitCode == 0) EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), "returning\r\nlate\r\n");
+  }
+}
+
 // Runs kernel32's console control routine on a new thread of the process,
 // as the system does when it delivers a console control event. The thread
 // ends once the process's handlers have run: a handler that takes the event

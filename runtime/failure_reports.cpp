@@ -1,0 +1,151 @@
+#include "runtime/failure_reports.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/command_line.h"
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kClassPathPrefix[] = "-Djava.class.path=";
+
+void AppendLine(std::string* text, std::string_view line) {
+  text->append(line);
+  text->append(kLineEnd);
+}
+
+std::string DescribeSkip(SearchSkip reason, const std::string& detail, std::uint16_t machine, JavaVersion required,
+                         std::uint16_t ownMachine) {
+  switch (reason) {
+    case SearchSkip::kFileMissing:
+      return "file missing";
+    case SearchSkip::kOtherMachine:
+      return MachineWidth(machine) + " jvm.dll, this launcher is " + MachineWidth(ownMachine);
+    case SearchSkip::kPathTooLong:
+      return "path too long";
+    case SearchSkip::kTooOld:
+      return "Java " + detail + " is older than the required " + FormatJavaVersion(required);
+    case SearchSkip::kNotAVersion:
+      return "\"" + detail + "\" is not a version";
+    case SearchSkip::kNoHome:
+      return "no " + detail + " value";
+    case SearchSkip::kNotSet:
+      return "not set";
+  }
+  return {};
+}
+
+}  // namespace
+
+const char* SearchStepDescription(char step) {
+  switch (step) {
+    case '0':
+      return "the configured jvm-path entries";
+    case '1':
+      return "registered runtime environments (JavaSoft, IBM, JRockit)";
+    case '2':
+      return "registered JavaSoft development kits (jre\\bin\\client), then JRockit (jre\\bin\\jrockit)";
+    case '3':
+      return "registered JavaSoft development kits (jre\\bin\\server)";
+    case '4':
+      return "registered JavaSoft and IBM development kits (jre\\bin\\classic)";
+    case '5':
+      return "JAVA_HOME\\jre\\bin\\client\\jvm.dll";
+    case '6':
+      return "JavaSoft's registry keys of Java 9 and later (JDK, JRE)";
+    case '7':
+      return "the registry keys of OpenJDK distributions (Eclipse Adoptium, AdoptOpenJDK, Microsoft, Azul Zulu)";
+    case '8':
+      return "JAVA_HOME (bin\\server, bin\\client, jre\\bin\\server, jre\\bin\\client)";
+    default:
+      return nullptr;
+  }
+}
+
+std::string FormatJavaVersion(JavaVersion version) {
+  std::string text = std::to_string(version.major);
+  if (version.major <= 1 || version.minor != 0) text += "." + std::to_string(version.minor);
+  return text;
+}
+
+std::string MachineWidth(std::uint16_t machine) {
+  if (machine == 0x014C) return "32-bit";
+  if (machine == 0x8664) return "64-bit";
+  char text[24];
+  std::snprintf(text, sizeof text, "machine 0x%04X", static_cast<unsigned>(machine));
+  return text;
+}
+
+void SearchReport::BeginStep(char step) {
+  if (SearchStepDescription(step) == nullptr) return;
+  entries_.push_back({true, step, SearchSkip::kFileMissing, 0, {}, {}});
+}
+
+void SearchReport::Skip(SearchSkip reason, std::string_view subject, std::string_view detail,
+                        std::uint16_t machine) {
+  // A registry step tries the version named by CurrentVersion and then
+  // every version key, so it meets that one twice: it is told once.
+  for (auto entry = entries_.rbegin(); entry != entries_.rend() && !entry->isStep; ++entry) {
+    if (entry->reason == reason && entry->subject == subject && entry->detail == detail) return;
+  }
+  entries_.push_back({false, 0, reason, machine, std::string(subject), std::string(detail)});
+}
+
+std::string SearchReport::Format(std::string_view searchOrder, JavaVersion required,
+                                 std::uint16_t ownMachine) const {
+  std::string text = "Java runtime search (order \"";
+  text.append(searchOrder);
+  text += "\", Java " + FormatJavaVersion(required) + " or later, " + MachineWidth(ownMachine) + "):";
+  text += kLineEnd;
+  bool anyStep = false;
+  bool stepEmpty = false;
+  for (const Entry& entry : entries_) {
+    if (entry.isStep) {
+      if (stepEmpty) AppendLine(&text, "  nothing found");
+      AppendLine(&text, std::string("Step ") + entry.step + ": " + SearchStepDescription(entry.step));
+      anyStep = true;
+      stepEmpty = true;
+      continue;
+    }
+    AppendLine(&text, "  " + entry.subject + ": " +
+                          DescribeSkip(entry.reason, entry.detail, entry.machine, required, ownMachine));
+    stepEmpty = false;
+  }
+  if (stepEmpty) AppendLine(&text, "  nothing found");
+  if (!anyStep) AppendLine(&text, "No search step is configured.");
+  return text;
+}
+
+std::string ClassPathOfOptions(const char* options) {
+  int count = 0;
+  char** tokens = nullptr;
+  SplitCommandLine(options, &count, &tokens, false);
+  std::string classPath;
+  for (int i = 0; i < count; ++i) {
+    if (std::strncmp(tokens[i], kClassPathPrefix, sizeof kClassPathPrefix - 1) == 0) {
+      classPath = tokens[i] + sizeof kClassPathPrefix - 1;
+    }
+  }
+  FreeArguments(count, tokens);
+  return classPath;
+}
+
+std::string FormatClassPathReport(const std::string& classPath, PathExists exists) {
+  std::string text = "Class path given to the Java VM:";
+  text += kLineEnd;
+  bool any = false;
+  std::size_t start = 0;
+  while (start <= classPath.size()) {
+    std::size_t end = classPath.find(';', start);
+    if (end == std::string::npos) end = classPath.size();
+    std::string entry = classPath.substr(start, end - start);
+    start = end + 1;
+    if (entry.empty()) continue;
+    any = true;
+    AppendLine(&text, "  " + entry + (exists(entry.c_str()) ? "" : "  <- does not exist"));
+  }
+  if (!any) AppendLine(&text, "  (none)");
+  return text;
+}
