@@ -402,24 +402,26 @@ void ShowMessageWithCapturedOutput(const char* message, const char* report) {
   }
 }
 
+// The message formatted from format and arguments, then shown as above.
+void ShowFormattedWithCapturedOutput(const char* report, const char* format, va_list arguments) {
+  char message[8192];
+  _vsnprintf(message, sizeof message - 1, format, arguments);
+  message[sizeof message - 1] = '\0';
+  ShowMessageWithCapturedOutput(message, report);
+}
+
 }  // namespace
 
 void ShowErrorWithCapturedOutput(const char* format, ...) {
-  char message[8192];
   va_list arguments;
   va_start(arguments, format);
-  _vsnprintf(message, sizeof message - 1, format, arguments);
+  ShowFormattedWithCapturedOutput(nullptr, format, arguments);
   va_end(arguments);
-  message[sizeof message - 1] = '\0';
-  ShowMessageWithCapturedOutput(message, nullptr);
 }
 
 void ShowErrorWithCapturedOutputAndReport(const char* report, const char* format, ...) {
-  char message[8192];
   va_list arguments;
   va_start(arguments, format);
-  _vsnprintf(message, sizeof message - 1, format, arguments);
+  ShowFormattedWithCapturedOutput(report, format, arguments);
   va_end(arguments);
-  message[sizeof message - 1] = '\0';
-  ShowMessageWithCapturedOutput(message, report);
 }
