@@ -163,6 +163,11 @@ bool CreateJavaVM() {
   if (hooks) {
     given = {reinterpret_cast<void*>(VfprintfHook), reinterpret_cast<void*>(AbortHook),
              reinterpret_cast<void*>(ExitHook)};
+  } else if (launcherState.deleteExtractedOnExit) {
+    // A console launcher lets the runtime print and abort as it would, but
+    // System.exit ends the process without returning here: the exit hook
+    // starts the clean-up of the extracted archives first.
+    given.exit = reinterpret_cast<void*>(ExitHook);
   }
   JavaVMOption* options = static_cast<JavaVMOption*>(AllocateZeroed(count + 3, sizeof(JavaVMOption)));
   int total = ArrangeVmOptions(tokens, count, given, options);
