@@ -32,6 +32,20 @@ void WriteLine(std::FILE* stream, const char* text) {
   std::fflush(stream);
 }
 
+// Details on a text-mode stream, which writes each '\n' as CR LF: their own
+// CR LF line ends go out as '\n', and a line end follows unless they end
+// with one already.
+void WriteDetails(std::FILE* stream, const char* details) {
+  char last = '\n';
+  for (const char* at = details; *at != '\0'; ++at) {
+    if (at[0] == '\r' && at[1] == '\n') continue;
+    std::fputc(*at, stream);
+    last = *at;
+  }
+  if (last != '\n' || *details == '\0') std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
 MessageMode EffectiveMode() { return launcherState.runningAsService ? kEventLog : launcherConfig.messageMode; }
 
 // The C runtime's own formatting (the C++ headers would route to a larger
@@ -168,7 +182,7 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
       WriteLine(stderr, message);
       WriteLine(stderr, "");
       WriteLine(stderr, "Details:");
-      WriteLine(stderr, details);
+      WriteDetails(stderr, details);
       break;
     case kWindows: {
       DetailsTexts texts = {message, details};
