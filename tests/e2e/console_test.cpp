@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/archive_case.h"
 #include "tests/e2e/launcher_case.h"
 
 namespace {
@@ -44,9 +45,22 @@ HANDLE InheritableFile(const std::string& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The number of processes in `job` that still run.
+DWORD ActiveProcesses(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                 nullptr)) {
+    ADD_FAILURE() << "no job accounting: error " << GetLastError();
+    return 0;
+  }
+  return accounting.ActiveProcesses;
+}
+
 // Runs `cmd /c COMMAND` in `directory` with a console of its own (as a
 // prompt window has) and its standard output and error in two files.
-PromptResult RunPrompt(const std::string& directory, const std::string& command) {
+// `awaitChildren`: once the prompt has ended, what it started may run on
+// (the launcher's clean-up child) and is waited for before the job ends it.
+PromptResult RunPrompt(const std::string& directory, const std::string& command, bool awaitChildren = false) {
   PromptResult result;
   std::string outPath = directory + "\\prompt-out.txt", errPath = directory + "\\prompt-err.txt";
   UniqueFile out(InheritableFile(outPath)), err(InheritableFile(errPath));
@@ -77,6 +91,11 @@ PromptResult RunPrompt(const std::string& directory, const std::string& command)
   ResumeThread(thread.get());
   EXPECT_EQ(WaitForSingleObject(process.get(), kTimeoutMs), WAIT_OBJECT_0) << command;
   GetExitCodeProcess(process.get(), &result.exitCode);
+  if (awaitChildren) {
+    DWORD waited = 0;
+    for (; waited < kTimeoutMs && ActiveProcesses(job.get()) != 0; waited += 100) Sleep(100);
+    EXPECT_LT(waited, kTimeoutMs) << "a process the prompt started still runs";
+  }
   job.reset();
   out.reset();
   err.reset();
@@ -158,6 +177,68 @@ TEST(ConsoleLauncher, OutputAndExitCodeReachThePrompt) {
     // Nothing else was shown: no message box, no dialog.
     if (c.err.empty()) EXPECT_EQ(prompt.err, "");
   }
+}
+
+// delete-on-exit in a console launcher: the archive it extracted beside
+// itself (which holds the main class) is gone once the program has ended,
+// however it ended; `cmd /c` still ends with the program's exit code. The
+// clean-up child waits for the launcher, and the prompt's job for the child.
+TEST(ConsoleLauncher, DeleteOnExitHoweverTheProgramEnds) {
+  constexpr unsigned kDeleteExtractedOnExit = 1088;
+  constexpr unsigned kExtractionMode = 1104;
+  struct EndCase {
+    const char* name;
+    const char* script;
+    DWORD exitCode;
+    const char* out;
+  };
+  const EndCase cases[] = {
+      {"exits", "out about to exit\nexit 3\nout never printed\n", 3, "about to exit\r\n"},
+      {"returns", "out returning\n", 0, "returning\r\n"},
+      {"throws", "out before the exception\nthrow java.lang.IllegalStateException boom\n", kFailureExitCode,
+       "before the exception\r\n"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The runtime beside the launcher; the classes only in the archive.
+    std::string directory = MakeConsoleApplication("delete-" + std::string(c.name), nullptr);
+    std::wstring launcher = MakeLauncher(directory, {{kDeleteExtractedOnExit, "1"}, {kExtractionMode, "0"}},
+                                         L"console_launcher.exe");
+    std::string jar = StoredZip({{"com/example/console/Main.class", ""}, {"com/example/console/Main.script", c.script}});
+    WriteArchiveResource(launcher, {{"app.jar", kArchiveTime, &jar}});
+    PromptResult prompt = RunPrompt(directory, "tamo.exe", true);
+    EXPECT_EQ(prompt.exitCode, c.exitCode);
+    EXPECT_EQ(prompt.out, c.out);
+    EXPECT_EQ(GetFileAttributesA((directory + "\\app.jar").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the extracted archive is still there";
+  }
+}
+
+// No usable runtime: the configured message on standard error, then the
+// search's report below "Details:", each step tried and what it passed
+// over; nothing on standard output, and the prompt ends with -1.
+TEST(ConsoleLauncher, NoRuntimePrintsTheSearchReport) {
+  const std::string own = sizeof(void*) == 4 ? "32-bit" : "64-bit";
+  std::string directory = MakeConsoleApplication("search-report", "out never printed\n", false);
+  MakeLauncher(directory, {{kJvmSearchOrder, "05"}, {kJvmPath, "jre\\bin\\server\\jvm.dll"}},
+               L"console_launcher.exe");
+  // Step 5 reads JAVA_HOME from the environment the prompt passes on.
+  char javaHome[MAX_PATH];
+  DWORD javaHomeLength = GetEnvironmentVariableA("JAVA_HOME", javaHome, sizeof javaHome);
+  SetEnvironmentVariableA("JAVA_HOME", nullptr);
+  PromptResult prompt = RunPrompt(directory, "tamo.exe");
+  if (javaHomeLength != 0) SetEnvironmentVariableA("JAVA_HOME", javaHome);
+  EXPECT_EQ(prompt.exitCode, kFailureExitCode);
+  EXPECT_EQ(prompt.out, "");
+  EXPECT_EQ(prompt.err, std::string(kConsoleJavaNotFound) +
+                            "\r\n"
+                            "\r\n"
+                            "Details:\r\n"
+                            "Java runtime search (order \"05\", Java 1.6 or later, " + own + "):\r\n"
+                            "Step 0: the configured jvm-path entries\r\n"
+                            "  jre\\bin\\server\\jvm.dll: file missing\r\n"
+                            "Step 5: JAVA_HOME\\jre\\bin\\client\\jvm.dll\r\n"
+                            "  JAVA_HOME: not set\r\n");
 }
 
 // `cmd /c app.exe` ends with the launcher's exit code, all 32 bits of it.
