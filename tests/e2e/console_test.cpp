@@ -204,7 +204,8 @@ TEST(ConsoleLauncher, DeleteOnExitHoweverTheProgramEnds) {
     std::string directory = MakeConsoleApplication("delete-" + std::string(c.name), nullptr);
     std::wstring launcher = MakeLauncher(directory, {{kDeleteExtractedOnExit, "1"}, {kExtractionMode, "0"}},
                                          L"console_launcher.exe");
-    std::string jar = StoredZip({{"com/example/console/Main.class", ""}, {"com/example/console/Main.script", c.script}});
+    std::string jar =
+        StoredZip({{"com/example/console/Main.class", ""}, {"com/example/console/Main.script", c.script}});
     WriteArchiveResource(launcher, {{"app.jar", kArchiveTime, &jar}});
     PromptResult prompt = RunPrompt(directory, "tamo.exe", true);
     EXPECT_EQ(prompt.exitCode, c.exitCode);
