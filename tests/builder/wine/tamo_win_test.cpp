@@ -10,6 +10,12 @@
 #include "launcher/unique_handle.h"
 #include "tools/watch/watch.h"
 
+#ifdef _WIN64
+#define VANTREL_TEST_WIDTH "64-bit"
+#else
+#define VANTREL_TEST_WIDTH "32-bit"
+#endif
+
 namespace {
 
 constexpr wchar_t kConfigured[] = L"builder_tamo.exe";
@@ -21,6 +27,16 @@ constexpr UINT kLastStringId = 1904;
 
 constexpr DWORD kTimeoutMs = 60000;
 constexpr DWORD kNoJavaExitCode = 0xFFFFFFFF;
+// The details: the search of the example's order "01234" on a machine
+// without Java.
+constexpr char kNoJavaSearchReport[] =
+    "Java runtime search (order \"01234\", Java 1.6 or later, " VANTREL_TEST_WIDTH "):\r\n"
+    "Step 0: the configured jvm-path entries\r\n  nothing found\r\n"
+    "Step 1: registered runtime environments (JavaSoft, IBM, JRockit)\r\n  nothing found\r\n"
+    "Step 2: registered JavaSoft development kits (jre\\bin\\client), then JRockit (jre\\bin\\jrockit)\r\n"
+    "  nothing found\r\n"
+    "Step 3: registered JavaSoft development kits (jre\\bin\\server)\r\n  nothing found\r\n"
+    "Step 4: registered JavaSoft and IBM development kits (jre\\bin\\classic)\r\n  nothing found\r\n";
 constexpr char kNoJavaText[] =
     "Tamo necesita Java 6 o una versi\xC3\xB3n posterior, que no se encuentra instalada en este equipo. "
     "Puede descargarla en https://www.java.com/es/download/";
@@ -79,7 +95,7 @@ TEST(ConfiguredTamoLauncher, ShowsTheSameErrorAndExitCodeAsTheReferenceLauncher)
     EXPECT_EQ(outcome.windows[0].className, "#32770");
     EXPECT_EQ(outcome.windows[0].caption, "Error");
     EXPECT_EQ(outcome.windows[0].text, kNoJavaText);
-    EXPECT_EQ(outcome.windows[0].details, "");
+    EXPECT_EQ(outcome.windows[0].details, kNoJavaSearchReport);
     EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
   }
 }
