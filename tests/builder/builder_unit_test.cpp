@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -259,8 +260,39 @@ TEST(SixteenBitLengths, ValuesBeyondThemAreRefused) {
 // (found by fuzzing, kept in the fuzz corpus): each ends in a BuildError.
 TEST(ConfigurationFile, InputTheTomlLibraryMisreadsEndsInAnError) {
   const std::filesystem::path corpus = std::filesystem::path(VANTREL_SOURCE_DIR) / "tests/fuzz/corpus/configuration";
-  for (const char* name : {"non-ascii-key.toml", "header.toml", "line-ending-backslash.toml", "value-then-quotes.toml"}) {
+  for (const char* name : {"non-ascii-key.toml", "header.toml", "line-ending-backslash.toml", "value-then-quotes.toml",
+                           "presentation-form.toml"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(ReadConfigurationFile(corpus / name), BuildError);
   }
+}
+
+// Each end of every range of characters on which the TOML library reaches
+// that point: inside a value and a comment they come through unchanged, in
+// a key's place they end in a BuildError (the sanitizer build stops at the
+// library's unreachable point instead).
+TEST(ConfigurationFile, CharactersTheTomlLibraryStumblesOnComeThroughValues) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("vantrel-awkward-" + std::to_string(getpid()) + ".toml");
+  auto write = [&](const std::string& text) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+  };
+  // U+00A1, U+0499, U+2C5E, U+2FFF, U+3001, U+3057, U+FB26, U+FB3F, U+FEFE in UTF-8.
+  for (const char* c : {"\xC2\xA1", "\xD2\x99", "\xE2\xB1\x9E", "\xE2\xBF\xBF", "\xE3\x80\x81", "\xE3\x81\x97",
+                        "\xEF\xAC\xA6", "\xEF\xAC\xBF", "\xEF\xBB\xBE"}) {
+    SCOPED_TRACE(c);
+    write(std::string("main-class = \"a.Main\" # ") + c + "\n[version]\ncomments = \"" + c + c + "\"\n");
+    LauncherConfiguration configuration = ReadConfigurationFile(file);
+    std::string comments = "(none)";
+    for (const auto& [name, value] : configuration.version.strings) {
+      if (name == "Comments") comments = value;
+    }
+    EXPECT_EQ(comments, std::string(c) + c);
+    write(std::string("main-class = \"a.Main\"\n") + c + " = 1\n");
+    EXPECT_THROW(ReadConfigurationFile(file), BuildError);
+  }
+  std::filesystem::remove(file);
 }

@@ -88,7 +88,13 @@ TEST_F(Messages, DetailsOnTheConsoleFollowTheMessage) {
   ShowErrorWithDetails("linea 1\r\nlinea 2\r\n", "No se puede crear la instacia de la JVM usando %s", "C:\\j\\jvm.dll");
   auto [out, err] = streams.Take();
   EXPECT_EQ(out, "");
-  EXPECT_EQ(err, "No se puede crear la instacia de la JVM usando C:\\j\\jvm.dll\n\nDetails:\nlinea 1\r\nlinea 2\r\n\n");
+  // Lines end in LF here: the stream's text mode makes each a CR LF on the
+  // console, so the details' own CR LF ends must not reach it as they are.
+  EXPECT_EQ(err, "No se puede crear la instacia de la JVM usando C:\\j\\jvm.dll\n\nDetails:\nlinea 1\nlinea 2\n");
+  // Details without a last line end get one.
+  CapturedStreams second;
+  ShowErrorWithDetails("solo", "%s", "m");
+  EXPECT_EQ(second.TakeError(), "m\n\nDetails:\nsolo\n");
 }
 
 // In a service every message goes to the event log, and one that comes

@@ -181,7 +181,8 @@ std::string FormatProblem(const std::string& text, int arguments) {
 //
 // - Asked whether a character is whitespace, which it asks of characters
 //   around keys and values, it reaches an unreachable point for most of
-//   U+00A1-U+0499, U+2C6E-U+3067 and U+FBD6-U+FEFE, which includes every
+//   U+00A1-U+0499, U+2C5E-U+3057 and U+FB26-U+FEFE (its table of 1018-wide
+//   blocks: blocks 0, 11 and 63 have no case), which includes every
 //   accented Latin letter. Before parsing, each character of those ranges
 //   becomes one of the supplementary private-use plane (U+F0000 on), which
 //   the library handles; the parsed strings and every message get the
@@ -194,8 +195,8 @@ constexpr char32_t kStandInBase = 0xF0000;
 struct AwkwardRange {
   char32_t first, last;
 };
-constexpr AwkwardRange kAwkward[] = {{0xA1, 0x499}, {0x2C6E, 0x2FFF}, {0x3001, 0x3067}, {0xFBD6, 0xFEFE}};
-constexpr char32_t kStandInCount = (0x499 - 0xA1 + 1) + (0x2FFF - 0x2C6E + 1) + (0x3067 - 0x3001 + 1) + (0xFEFE - 0xFBD6 + 1);
+constexpr AwkwardRange kAwkward[] = {{0xA1, 0x499}, {0x2C5E, 0x2FFF}, {0x3001, 0x3057}, {0xFB26, 0xFEFE}};
+constexpr char32_t kStandInCount = (0x499 - 0xA1 + 1) + (0x2FFF - 0x2C5E + 1) + (0x3057 - 0x3001 + 1) + (0xFEFE - 0xFB26 + 1);
 
 // The code point at `text[i]` and its length in bytes; length 0 when the
 // bytes there are not valid UTF-8 (the parser reports those).
