@@ -64,17 +64,40 @@ const char* SearchStepDescription(char step) {
   }
 }
 
+namespace {
+
+// Number formatting by hand: std::to_string and std::snprintf would bring
+// mingw's own printf, floating point included, into the launcher (about
+// 37 KB), for two numbers in a report.
+void AppendDecimal(std::string& text, std::int32_t value) {
+  if (value < 0) text += '-';
+  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count > 0) text += digits[--count];
+}
+
+}  // namespace
+
 std::string FormatJavaVersion(JavaVersion version) {
-  std::string text = std::to_string(version.major);
-  if (version.major <= 1 || version.minor != 0) text += "." + std::to_string(version.minor);
+  std::string text;
+  AppendDecimal(text, version.major);
+  if (version.major <= 1 || version.minor != 0) {
+    text += '.';
+    AppendDecimal(text, version.minor);
+  }
   return text;
 }
 
 std::string MachineWidth(std::uint16_t machine) {
   if (machine == 0x014C) return "32-bit";
   if (machine == 0x8664) return "64-bit";
-  char text[24];
-  std::snprintf(text, sizeof text, "machine 0x%04X", static_cast<unsigned>(machine));
+  std::string text = "machine 0x";
+  for (int shift = 12; shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(machine >> shift) & 0xF];
   return text;
 }
 
