@@ -169,7 +169,7 @@ bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** 
                     char** arguments, const JavaCallPlatform& platform) {
   jclass mainType = env->FindClass(mainClass);
   if (CheckJavaException(env) || mainType == nullptr) {
-    platform.showErrorWithCapturedOutput(platform.msgClassNotFound, mainClass);
+    platform.showMainClassNotFound(platform.msgClassNotFound, mainClass);
     return false;
   }
   jmethodID mainMethod = env->GetStaticMethodID(mainType, "main", "([Ljava/lang/String;)V");

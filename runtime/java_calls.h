@@ -22,6 +22,9 @@ struct JavaCallPlatform {
   // A failure of the main class, shown with what the VM and the application
   // printed so far as its details.
   JavaReportFunction showErrorWithCapturedOutput;
+  // The main class cannot be found: the same, with what the platform can
+  // tell of where the VM looked.
+  JavaReportFunction showMainClassNotFound;
   // The configured message texts.
   const char* msgCannotAttachThread;
   const char* msgClassNotFound;

@@ -203,17 +203,15 @@ void ReportJavaError(const char* format, const char* argument) {
 
 bool EntryExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+// Most often a jar of the class path is missing, so the report names the
+// class path the VM was given and marks the entries that are not there
+// (relative ones as the current directory resolves them, as the VM did).
+void ReportMainClassNotFound(const char* format, const char* argument) {
+  std::string report = FormatClassPathReport(ClassPathOfOptions(launcherConfig.jvmOptions.c_str()), EntryExists);
+  ShowErrorWithCapturedOutputAndReport(report.c_str(), format, argument);
+}
+
 void ReportJavaErrorWithCapturedOutput(const char* format, const char* argument) {
-  if (format == launcherConfig.msgClassNotFound.c_str()) {
-    // The main class is missing: only its lookup reports the configured text
-    // (the pointer LauncherJavaCalls hands out) with the captured output.
-    // Most often a jar of the class path is missing, so the report names the
-    // class path the VM was given and marks the entries that are not there
-    // (relative ones as the current directory resolves them, as the VM did).
-    std::string report = FormatClassPathReport(ClassPathOfOptions(launcherConfig.jvmOptions.c_str()), EntryExists);
-    ShowErrorWithCapturedOutputAndReport(report.c_str(), format, argument);
-    return;
-  }
   if (argument == nullptr) {
     ShowErrorWithCapturedOutput(format);
   } else {
@@ -350,6 +348,7 @@ JavaCallPlatform LauncherJavaCalls() {
   return {AnsiToUtf16,
           ReportJavaError,
           ReportJavaErrorWithCapturedOutput,
+          ReportMainClassNotFound,
           config.msgCannotAttachThread.c_str(),
           config.msgClassNotFound.c_str(),
           config.msgMethodNotFound.c_str(),

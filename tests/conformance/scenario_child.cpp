@@ -309,6 +309,7 @@ const JavaCallPlatform kLauncherCalls = {
     AnsiToUtf16,
     Shown,
     ShownWithOutput,
+    ShownWithOutput,
     "Unable to attach thread to the JVM.",
     "No se encuentra la clase: %s",
     "No se encuentra el método: %s",
