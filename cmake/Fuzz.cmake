@@ -9,8 +9,10 @@ set(fuzz_compile_options -fsanitize=fuzzer-no-link,address,undefined -fno-omit-f
     -fno-sanitize-recover=all -g -Wall -Wextra)
 add_compile_options(${fuzz_compile_options})
 add_link_options(-fsanitize=address,undefined)
-# Made before this file is read, so the directory's options missed it.
-target_compile_options(vantrel_portable PRIVATE ${fuzz_compile_options})
+# Made before this file is read, so the directory's options missed them.
+foreach(layer IN LISTS VANTREL_LAYERS)
+  target_compile_options(${layer} PRIVATE ${fuzz_compile_options})
+endforeach()
 
 add_subdirectory(tools/builder)
 add_subdirectory(tests/fuzz)

@@ -1,34 +1,25 @@
 # Windows build (mingw-w64): the launcher, its test launchers and the tests
 # that run under Wine.
 
-# Small by habit: no exceptions or RTTI in the product, sections that nothing
-# references are dropped, and the C and C++ runtimes are linked in statically
-# so that the executable imports system DLLs only.
-set(VANTREL_PRODUCT_COMPILE_OPTIONS -Os -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti
+# Small by habit: no exceptions or RTTI in the product, optimised across
+# files at link time, functions that nothing references are dropped, and the
+# C and C++ runtimes are linked in statically so that the executable imports
+# system DLLs only.
+#  - No -fdata-sections: mingw's GCC then puts zero-initialised variables in
+#    .data$ sections, which take room in the file (8 KB for the captured
+#    text alone); without it they go to .bss.
+#  - The objects also carry ordinary code (-ffat-lto-objects): the tests
+#    link them without link-time optimisation (-fno-lto, tests/CMakeLists.txt),
+#    which mixing optimised objects with theirs would need.
+set(VANTREL_PRODUCT_COMPILE_OPTIONS -Os -flto -ffat-lto-objects -ffunction-sections -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0 -Wall -Wextra)
-set(VANTREL_PRODUCT_LINK_OPTIONS -static -Wl,--gc-sections -mwindows -s)
+set(VANTREL_PRODUCT_LINK_OPTIONS -Os -flto -static -Wl,--gc-sections -mwindows -s)
 
 string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
 
-target_compile_options(vantrel_portable PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
-
-add_library(vantrel_core STATIC
-  launcher/archives_win.cpp
-  launcher/class_path_win.cpp
-  launcher/configuration_win.cpp
-  launcher/file_tests_win.cpp
-  launcher/records_win.cpp
-  launcher/startup_win.cpp
-  runtime/discovery_win.cpp
-  runtime/output_capture_win.cpp
-  runtime/runtime_win.cpp
-  runtime/termination_win.cpp
-  service/service_win.cpp
-  ui/messages_win.cpp
-  ui/splash_win.cpp
-)
-target_link_libraries(vantrel_core PUBLIC vantrel_portable)
-target_compile_options(vantrel_core PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
+foreach(layer IN LISTS VANTREL_LAYERS)
+  target_compile_options(${layer} PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
+endforeach()
 
 # vantrel_add_launcher(NAME RC_FILE): a launcher executable bin/NAME.exe whose
 # resources come from RC_FILE (which includes resources/common.rci and an
@@ -36,10 +27,13 @@ target_compile_options(vantrel_core PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
 function(vantrel_add_launcher name rc_file)
   add_executable(${name} WIN32 ${CMAKE_SOURCE_DIR}/launcher/main_win.cpp
     ${CMAKE_SOURCE_DIR}/launcher/lean_runtime_win.cpp ${rc_file})
-  target_link_libraries(${name} PRIVATE vantrel_core)
+  target_link_libraries(${name} PRIVATE vantrel_service)
   target_compile_options(${name} PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
   target_link_options(${name} PRIVATE ${VANTREL_PRODUCT_LINK_OPTIONS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/resources ${CMAKE_BINARY_DIR}/generated)
+  # The entry point sees every folder but the tools and tests.
+  vantrel_layer(launcher DEPENDS service)
+  target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/layers/launcher)
   set_property(SOURCE ${rc_file} APPEND PROPERTY OBJECT_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/common.rci
     ${CMAKE_SOURCE_DIR}/resources/application.rci

@@ -1,61 +1,52 @@
 // The launcher's entry point: one pass from the command line to the exit code.
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "launcher/archives.h"
-#include "launcher/command_line.h"
-#include "launcher/configuration.h"
-#include "launcher/records.h"
-#include "launcher/startup.h"
+#include "archives/archives.h"
+#include "base/command_line.h"
+#include "base/process.h"
+#include "config/configuration.h"
 #include "runtime/java_vm.h"
 #include "service/service.h"
 #include "ui/messages.h"
+#include "ui/single_instance.h"
 #include "ui/splash.h"
 
 namespace {
 
-constexpr char kCleanupSwitch[] = "-vtremovetemporaryjarfiles";
 constexpr DWORD kSplashPollMs = 100;
 constexpr DWORD kSplashWaitLimitMs = 10000;
 
+// Lets the application's windows take the foreground from the launcher.
+// Looked up at run time: Windows 95 and NT 4 lack the function.
 void AllowForegroundWindowChanges() {
-  HMODULE user32 = LoadLibraryA("USER32.DLL");  // never freed: the function stays in use
+  HMODULE user32 = LoadLibraryA("USER32.DLL");  // never freed: user32 stays loaded anyway
   if (user32 == nullptr) return;
-  launcherConfig.allowSetForegroundWindow = reinterpret_cast<AllowSetForegroundWindowFunction>(
+  using AllowSetForegroundWindowFunction = BOOL(WINAPI*)(DWORD);
+  auto allow = reinterpret_cast<AllowSetForegroundWindowFunction>(
       reinterpret_cast<void*>(GetProcAddress(user32, "AllowSetForegroundWindow")));
-  if (launcherConfig.allowSetForegroundWindow != nullptr) {
-    launcherConfig.allowSetForegroundWindow(GetCurrentProcessId());
-  }
+  if (allow != nullptr) allow(GetCurrentProcessId());
 }
 
-// False when another instance holds the mutex named after the main class.
-bool TakeSingleInstanceMutex() {
-  const char* name = launcherConfig.mainClass.c_str();
-  HANDLE existing = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name);
-  if (existing != nullptr) {
-    CloseHandle(existing);
-    ShowError(launcherConfig.msgAlreadyRunning.c_str());
-    return false;
-  }
-  // Not examined: a failure, or an instance that won the race in between,
-  // leaves this one running.
-  launcherState.instanceMutex = CreateMutexA(nullptr, TRUE, name);
-  return true;
+// Installing or removing the service extracts nothing, whether or not a
+// service is configured.
+bool IsInstallOrUninstall(int argc, char** argv) {
+  return argc > 1 && (launcherConfig.installSwitch == argv[1] || launcherConfig.uninstallSwitch == argv[1]);
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-  launcherConfig.instance = instance;
-  launcherConfig.messageMode = IsConsoleSubsystem() ? kConsole : kWindows;
+  messageTarget.instance = instance;
+  messageTarget.mode = IsConsoleSubsystem() ? kConsole : kWindows;
 
   AllowForegroundWindowChanges();
 
-  // The vector lives for the whole run: firstArgument and the Java side point
-  // into it.
+  // The vector lives for the whole run: the Java side points into it.
   int argc = 0;
   char** argv = nullptr;
   SplitCommandLine(commandLine, &argc, &argv, true);
@@ -64,26 +55,27 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     RemoveExtractedFiles(static_cast<unsigned long>(std::atoi(argv[2])));
     return 0;
   }
-  if (argc > 1) launcherState.firstArgument = argv[1];
   PrepareServiceRun(argc, argv);
 
   if (!SaveStartDirectory()) return 0;
   // On failure the launcher goes on in the start directory.
-  EnterExecutableDirectory(nullptr);
+  std::string failed;
+  if (!EnterExecutableDirectory(&failed)) ReportFileAccessFailure(nullptr, failed.c_str());
   LoadConfiguration();
+  if (!IsInstallOrUninstall(argc, argv)) ExtractArchives();
 
   if (!launcherConfig.serviceName.empty()) {
     DWORD exitCode = 0;
     if (HandleServiceCommand(argc, argv, &exitCode)) return static_cast<int>(exitCode);
-    if (launcherState.serviceOnly) {
+    if (launcherConfig.serviceOnly) {
       ShowInfo(launcherConfig.msgServiceOnly.c_str());
       return 0;
     }
   }
 
-  if (!launcherState.allowMultipleInstances && !TakeSingleInstanceMutex()) return 0;
+  if (!launcherConfig.allowMultipleInstances && !TakeSingleInstanceMutex()) return 0;
 
-  if (launcherState.splashWaitForWindow || launcherConfig.splashSeconds != 0) {
+  if (launcherConfig.splashWaitForWindow || launcherConfig.splashSeconds != 0) {
     // The VM starts only once the splash window exists. The wait is bounded:
     // a splash that cannot be made, or that never comes, delays nothing more.
     if (StartSplash()) {
@@ -103,9 +95,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // However the run ended, main returned or thrown or the VM never started
   // (System.exit ends the process in the exit hook, which starts the
   // clean-up itself), the archives go once the process has ended.
-  if (launcherState.extractedCount >= 1 && launcherState.deleteExtractedOnExit) StartCleanupChild();
+  ScheduleArchiveRemoval();
   if (!started) return -1;  // the system releases the mutex
-  if (launcherState.instanceMutex != nullptr) CloseHandle(launcherState.instanceMutex);
+  ReleaseSingleInstanceMutex();
   if (!mainReturned) std::exit(-1);
   return 0;
 }

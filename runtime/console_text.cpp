@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "launcher/allocation.h"
+#include "base/allocation.h"
 
 int ConsoleRowsPerBlock(int width) {
   return width <= 0 ? 1 : std::max(1, (32767 / width) / 4);

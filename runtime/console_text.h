@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "launcher/text_buffer.h"
+#include "base/text_buffer.h"
 
 // Reading a console's screen buffer back as text: rows without their
 // trailing blanks, blank rows dropped, kept rows joined with CR LF.

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/command_line.h"
-#include "launcher/file_tests.h"
-#include "launcher/records.h"
-#include "launcher/unique_handle.h"
+#include "base/command_line.h"
+#include "base/file_tests.h"
+#include "config/configuration.h"
+#include "runtime/java_runtime.h"
+#include "base/unique_handle.h"
 #include "runtime/discovery_rules.h"
 #include "runtime/failure_reports.h"
 #include "ui/messages.h"
@@ -23,7 +24,7 @@ constexpr std::uint16_t kOwnMachine = 0x014C;
 #endif
 
 constexpr std::size_t kNameSize = 256;
-constexpr DWORD kHomeSize = sizeof launcherState.registryJavaHome;
+constexpr DWORD kHomeSize = sizeof javaRuntime.registryJavaHome;
 
 // Where the library lies below a home directory of Java 9 and later, whose
 // development kits have no jre folder; then the older layout.
@@ -59,6 +60,20 @@ constexpr ModernRegistryRoot kDistributionRoots[] = {
     {"Software\\Microsoft\\JDK", "", "\\hotspot\\MSI", "Path", false},
     {"Software\\Azul Systems\\Zulu", "zulu-", "", "InstallationPath", false},
 };
+
+// The older registry layouts, by the index the search steps use.
+constexpr const char* kRuntimeRegistryKeys[] = {
+    "Software\\JavaSoft\\Java Runtime Environment",
+    "Software\\IBM\\Java2 Runtime Environment",
+    "Software\\JRockit\\Java Runtime Environment",
+    "Software\\JavaSoft\\Java Development Kit",
+    "Software\\IBM\\Java Development Kit",
+    "Software\\JRockit\\Java Development Kit",
+};
+
+// Where a development kit's library lies below the JavaHome of its registry
+// version, for the search step running now; null for runtime environments.
+const char* jdkRuntimeSubpath = nullptr;
 
 // What the search running now passed over, for its report when it finds
 // nothing. Set by FindJavaRuntime for its run, on the main thread.
@@ -136,7 +151,7 @@ bool TryConfiguredRuntimePaths(char* result, std::size_t size) {
 bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, std::size_t size) {
   std::string versionPath = std::string(keyPath) + '\\' + version;
   if (!IsAcceptableVersion(versionPath, version)) return false;
-  char* home = launcherState.registryJavaHome;
+  char* home = javaRuntime.registryJavaHome;
   home[0] = '\0';
   if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "JavaHome", home, kHomeSize) != 0) home[0] = '\0';
   result[0] = '\0';
@@ -153,7 +168,7 @@ bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, s
   if (!launcherConfig.jvmPath.empty() && TakeIfUsable(JoinPath(home, launcherConfig.jvmPath.c_str()), result, size)) {
     return true;
   }
-  const char* subpath = launcherConfig.jdkRuntimeSubpath;
+  const char* subpath = jdkRuntimeSubpath;
   return subpath != nullptr && TakeIfUsable(JoinPath(home, subpath), result, size);
 }
 
@@ -180,7 +195,7 @@ bool SearchVersions(const char* key, bool readCurrentVersion, TryVersion tryVers
 
 bool SearchRuntimeRegistry(int firstIndex, int lastIndex, char* result, std::size_t size) {
   for (int index = firstIndex; index <= lastIndex; ++index) {
-    const char* key = LauncherState::runtimeRegistryKeys[index];
+    const char* key = kRuntimeRegistryKeys[index];
     if (SearchVersions(key, true,
                        [&](const char* version) { return TryRuntimeVersion(key, version, result, size); })) {
       return true;
@@ -194,7 +209,7 @@ bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* re
   if (std::strncmp(name, root.versionPrefix, prefixLength) != 0) return false;
   std::string versionPath = std::string(root.key) + '\\' + name + root.homeSuffix;
   if (!IsAcceptableVersion(std::string(root.key) + '\\' + name, name + prefixLength)) return false;
-  char* home = launcherState.registryJavaHome;
+  char* home = javaRuntime.registryJavaHome;
   home[0] = '\0';
   if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), root.homeValue, home, kHomeSize) != 0) {
     home[0] = '\0';
@@ -265,7 +280,7 @@ bool TryModernJavaHome(char* result, std::size_t size) {
 }
 
 bool RunSearchStep(char step, char* result, std::size_t size) {
-  const char*& subpath = launcherConfig.jdkRuntimeSubpath;
+  const char*& subpath = jdkRuntimeSubpath;
   switch (step) {
     case '0':
       return TryConfiguredRuntimePaths(result, size);

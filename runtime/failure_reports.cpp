@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 
 namespace {
 

@@ -16,6 +16,12 @@ bool RunMainClass(int count, char** vector, bool attach);
 // given, runs between the last two.
 void StopJavaVM(void (*beforeUnload)() = nullptr);
 
+// Keeps the current directory as the start directory, for
+// restore-start-directory. A directory longer than the system's path limit
+// is kept empty (a return to it is then refused) and gives true; a failure
+// to read it is reported with the file-access message and gives false.
+bool SaveStartDirectory();
+
 // Makes the configured working directory current (early: before the runtime
 // is searched), or on the late call with restoreStartDirectory the directory
 // the launcher started in. False after reporting a directory that cannot be

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 #include "runtime/jni_types.h"
 
 // The VM's "vfprintf" hook: keeps what the VM prints for the details of a
@@ -18,10 +19,8 @@ void ShowErrorWithCapturedOutput(const char* format, ...);
 // The buffers of the capture pipe, each way: the application's writes return
 // without waiting for the reader as long as this much is unread.
 inline constexpr DWORD kCapturePipeBufferSize = 64 * 1024;
-// Only this process, on this machine, can own the capture pipe: a name taken
-// by someone else before us leaves the run uncaptured.
-inline constexpr DWORD kFirstPipeInstance = 0x00080000;    // FILE_FLAG_FIRST_PIPE_INSTANCE
-inline constexpr DWORD kRejectRemoteClients = 0x00000008;  // PIPE_REJECT_REMOTE_CLIENTS
+// Room for the capture pipe's name, \\.\pipe\ and the process id.
+inline constexpr std::size_t kCapturePipeNameSize = 32;
 
 // The same with the launcher's own report (CR LF lines) after the captured
 // output; the report alone is the details when nothing was captured, and on
@@ -29,15 +28,20 @@ inline constexpr DWORD kRejectRemoteClients = 0x00000008;  // PIPE_REJECT_REMOTE
 // console's text.
 void ShowErrorWithCapturedOutputAndReport(const char* report, const char* format, ...);
 
-// Makes the capture pipe's server end under name (\\.\pipe\...), for
-// overlapped reads; INVALID_HANDLE_VALUE on failure.
-HANDLE CreateCapturePipe(const char* name);
+// Makes the capture pipe's server end, named \\.\pipe\ and the process id
+// (written to name), for overlapped reads. Only this process, on this
+// machine, can own it: a name taken by someone else before us leaves the run
+// uncaptured (false).
+bool OpenCapturePipe(char (&name)[kCapturePipeNameSize]);
 
-// Starts the thread that reads the capture pipe (launcherState.outputPipe)
-// as bytes arrive and passes every complete line on to the captured text;
-// what is left of an unfinished line goes too before a VM message and when
-// the pipe is closed.
-bool StartOutputPipeReader(HANDLE pipe);
+// Closes the capture pipe unread: the streams could not be pointed at it.
+void DiscardCapturePipe();
+
+// Starts the thread that reads the capture pipe, when one is open, as bytes
+// arrive and passes every complete line on to the captured text; what is
+// left of an unfinished line goes too before a VM message and when the pipe
+// is closed. False when the thread cannot start.
+bool StartOutputPipeReader();
 
 // Closes the capture pipe, if open, once its reader has read everything the
 // pipe held (every write that has returned) into the captured text. Safe on

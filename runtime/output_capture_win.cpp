@@ -5,28 +5,38 @@
 
 #include "runtime/output_capture.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-
-#include "launcher/allocation.h"
-#include "launcher/records.h"
-#include "launcher/unique_handle.h"
+#include "base/allocation.h"
+#include "base/unique_handle.h"
+#include "config/configuration.h"
 #include "runtime/capture_buffer.h"
 #include "runtime/console_text.h"
+#include "runtime/java_runtime.h"
 #include "ui/messages.h"
 
 namespace {
 
+// What was captured so far, for the details of the next launch error.
+// Written by every thread that captures (the pipe readers, VM threads in the
+// "vfprintf" hook), taken by the thread that reports; always under the lock.
+struct CapturedText {
+  CapturedText() { InitializeCriticalSection(&lock); }
+  CRITICAL_SECTION lock;
+  std::uint32_t length;
+  char text[kCapturedOutputSize];
+} captured;
+
 // Keeps the newest text: whole lines are dropped from the front to make room.
 void AppendCapturedOutput(const char* text, std::size_t length) {
-  LauncherConfig& config = launcherConfig;
-  EnterCriticalSection(&config.capturedOutputLock);
-  AppendToCapturedText(config.capturedOutput, &launcherState.capturedLength, text, length);
+  EnterCriticalSection(&captured.lock);
+  AppendToCapturedText(captured.text, &captured.length, text, length);
   // A service also shows it on its console.
-  if (launcherState.runningAsService) std::fwrite(text, 1, length, stderr);
-  LeaveCriticalSection(&config.capturedOutputLock);
+  if (messageTarget.runningAsService) std::fwrite(text, 1, length, stderr);
+  LeaveCriticalSection(&captured.lock);
 }
 
 // The runtime's standard error while the VM is being created: a pipe whose
@@ -45,7 +55,7 @@ DWORD WINAPI RuntimeErrorReader(LPVOID) noexcept {
   char buffer[kLineBufferSize];
   std::size_t filled = 0;
   // A service copies what it captures to its standard error by itself.
-  HANDLE copy = launcherState.runningAsService ? nullptr : runtimeError.replaced;
+  HANDLE copy = messageTarget.runningAsService ? nullptr : runtimeError.replaced;
   for (;;) {
     DWORD count = 0;
     if (!ReadFile(runtimeError.read, buffer + filled, static_cast<DWORD>(kLineBufferSize - filled), &count,
@@ -137,18 +147,20 @@ void ShowErrorWithConsoleText(const char* message) {
 }  // namespace
 
 void BeginRuntimeErrorCapture() {
-  const LauncherConfig& config = launcherConfig;
-  const LauncherState& state = launcherState;
-  bool hidden = config.messageMode != kConsole || state.runningAsService;
-  if (!hidden || state.legacyPlatform || config.stdErrMode != 2) return;
-  if (!CreatePipe(&runtimeError.read, &runtimeError.write, nullptr, 0)) return;
+  bool hidden = messageTarget.mode != kConsole || messageTarget.runningAsService;
+  if (!hidden || javaRuntime.legacyPlatform || launcherConfig.stdErrMode != 2) return;
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!CreatePipe(&read, &write, nullptr, 0)) return;
+  UniqueHandle readEnd(read);
+  UniqueHandle writeEnd(write);
+  runtimeError.read = read;
   runtimeError.replaced = GetStdHandle(STD_ERROR_HANDLE);
   runtimeError.reader = CreateThread(nullptr, 0, RuntimeErrorReader, nullptr, 0, nullptr);
-  if (runtimeError.reader == nullptr) {
-    CloseHandle(runtimeError.read);
-    CloseHandle(runtimeError.write);
-    return;
-  }
+  if (runtimeError.reader == nullptr) return;
+  // From here on owned by EndRuntimeErrorCapture.
+  runtimeError.read = readEnd.release();
+  runtimeError.write = writeEnd.release();
   SetStdHandle(STD_ERROR_HANDLE, runtimeError.write);
   runtimeError.active = true;
 }
@@ -161,10 +173,11 @@ void EndRuntimeErrorCapture(bool created) {
   // end stays open (its handle value must not be reused) and the reader goes
   // on passing what the runtime writes there to the captured text.
   if (created) return;
-  CloseHandle(runtimeError.write);
-  WaitForSingleObject(runtimeError.reader, INFINITE);
-  CloseHandle(runtimeError.reader);
-  CloseHandle(runtimeError.read);
+  UniqueHandle write(runtimeError.write);
+  UniqueHandle reader(runtimeError.reader);
+  UniqueHandle read(runtimeError.read);
+  write.reset();
+  WaitForSingleObject(reader.get(), INFINITE);
 }
 
 namespace {
@@ -177,13 +190,16 @@ namespace {
 // closed only after the reader has ended, so the reader never reads through
 // a handle value that may have been reused.
 struct CapturePipe {
-  HANDLE pipe;
+  // The server end while open: made by the main thread, taken out by
+  // whichever thread closes it.
+  std::atomic<HANDLE> open{INVALID_HANDLE_VALUE};
+  HANDLE pipe;     // the same handle, for the reader and reads under the lock
   HANDLE thread;
   HANDLE stop;     // manual-reset: the reader ends
   HANDLE readDone; // for reads under the lock
   HANDLE closed;   // manual-reset: the pipe is closed; never closed itself
   CRITICAL_SECTION lock;
-  volatile LONG running;
+  std::atomic<bool> running{false};  // the reader runs: a VM message reads the pipe first
 };
 CapturePipe capturePipe;
 
@@ -277,9 +293,9 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
     LeaveCriticalSection(&capture.lock);
   }
   if (failure != ERROR_SUCCESS && !IsNormalEnd(failure)) {
-    EnterCriticalSection(&launcherConfig.capturedOutputLock);
-    bool nothingCaptured = launcherConfig.capturedOutput[0] == '\0';
-    LeaveCriticalSection(&launcherConfig.capturedOutputLock);
+    EnterCriticalSection(&captured.lock);
+    bool nothingCaptured = captured.text[0] == '\0';
+    LeaveCriticalSection(&captured.lock);
     SetLastError(failure);
     if (nothingCaptured) ShowErrorWithReason(internal_error::kReadPipe);
   }
@@ -288,15 +304,21 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
 
 }  // namespace
 
-HANDLE CreateCapturePipe(const char* name) {
-  return CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | kFirstPipeInstance,
-                          kRejectRemoteClients, PIPE_UNLIMITED_INSTANCES, kCapturePipeBufferSize,
-                          kCapturePipeBufferSize, 0, nullptr);
+bool OpenCapturePipe(char (&name)[kCapturePipeNameSize]) {
+  wsprintfA(name, "\\\\.\\pipe\\%d", static_cast<int>(GetCurrentProcessId()));
+  HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                 PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES, kCapturePipeBufferSize,
+                                 kCapturePipeBufferSize, 0, nullptr);
+  capturePipe.pipe = pipe;
+  capturePipe.open = pipe;
+  return pipe != INVALID_HANDLE_VALUE;
 }
 
-bool StartOutputPipeReader(HANDLE pipe) {
+void DiscardCapturePipe() { UniqueFile pipe(capturePipe.open.exchange(INVALID_HANDLE_VALUE)); }
+
+bool StartOutputPipeReader() {
   CapturePipe& capture = capturePipe;
-  capture.pipe = pipe;
+  if (capture.open == INVALID_HANDLE_VALUE) return true;
   InitializeCriticalSection(&capture.lock);
   lineReader = static_cast<LineReader*>(AllocateZeroed(1, sizeof(LineReader)));
   capture.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -305,7 +327,7 @@ bool StartOutputPipeReader(HANDLE pipe) {
   if (capture.stop == nullptr || capture.readDone == nullptr || capture.closed == nullptr) return false;
   capture.thread = CreateThread(nullptr, 0, OutputPipeReader, nullptr, 0, nullptr);
   if (capture.thread == nullptr) return false;
-  InterlockedExchange(&capture.running, 1);
+  capture.running = true;
   return true;
 }
 
@@ -313,39 +335,39 @@ void CloseOutputPipe() {
   CapturePipe& capture = capturePipe;
   // Taken out at once: of two threads closing together, one closes and the
   // other waits until the pipe's last text is in the captured text.
-  HANDLE pipe = InterlockedExchangePointer(&launcherState.outputPipe, INVALID_HANDLE_VALUE);
-  if (pipe == INVALID_HANDLE_VALUE) {
+  UniqueFile pipe(capture.open.exchange(INVALID_HANDLE_VALUE));
+  if (!pipe) {
     if (capture.closed != nullptr) WaitForSingleObject(capture.closed, INFINITE);
     return;
   }
   if (capture.thread != nullptr) {
     SetEvent(capture.stop);
-    WaitForSingleObject(capture.thread, INFINITE);
-    CloseHandle(capture.thread);
+    UniqueHandle reader(capture.thread);
+    WaitForSingleObject(reader.get(), INFINITE);
     // Every write that has returned is in the pipe: read to its end, the
     // unfinished last line included (a print without a line feed before a
     // failure).
     EnterCriticalSection(&capture.lock);
-    InterlockedExchange(&capture.running, 0);
+    capture.running = false;
     ReadWhatIsThere();
     lineReader->PassUnfinished();
     LeaveCriticalSection(&capture.lock);
   }
-  CloseHandle(pipe);
+  pipe.reset();
   if (capture.closed != nullptr) SetEvent(capture.closed);
 }
 
 jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) noexcept {
   char text[4096] = {};
   int count = _vsnprintf(text, sizeof text - 1, format, arguments);
-  if (launcherState.legacyPlatform) {
+  if (javaRuntime.legacyPlatform) {
     std::fputs(text, stderr);
     return count;
   }
   char converted[8192];
   std::size_t length = CopyWithCarriageReturns(text, converted, sizeof converted);
   CapturePipe& capture = capturePipe;
-  if (capture.running == 0) {
+  if (!capture.running) {
     AppendCapturedOutput(converted, length);
     return count;
   }
@@ -353,7 +375,7 @@ jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) noexcept
   // before it: what is in the pipe now is read first, on this thread. The
   // VM's thread waits only for that read, never for a writer.
   EnterCriticalSection(&capture.lock);
-  if (capture.running != 0) {
+  if (capture.running) {
     ReadWhatIsThere();
     lineReader->PassUnfinished();
   }
@@ -368,7 +390,7 @@ namespace {
 // by report when there is one (null: none).
 void ShowMessageWithCapturedOutput(const char* message, const char* report) {
   const LauncherConfig& config = launcherConfig;
-  bool hidden = config.messageMode != kConsole || launcherState.runningAsService;
+  bool hidden = messageTarget.mode != kConsole || messageTarget.runningAsService;
   if (!hidden || (config.stdOutMode == 0 && config.stdErrMode == 0)) {
     if (report != nullptr) {
       ShowErrorWithDetails(report, "%s", message);
@@ -377,18 +399,18 @@ void ShowMessageWithCapturedOutput(const char* message, const char* report) {
     }
     return;
   }
-  if (launcherState.legacyPlatform) {
+  if (javaRuntime.legacyPlatform) {
     ShowErrorWithConsoleText(message);
     return;
   }
   CloseOutputPipe();
   // Taken and emptied at once: a later error shows only what came after.
-  char details[sizeof launcherConfig.capturedOutput];
-  EnterCriticalSection(&launcherConfig.capturedOutputLock);
-  std::memcpy(details, launcherConfig.capturedOutput, launcherState.capturedLength + 1);
-  launcherState.capturedLength = 0;
-  launcherConfig.capturedOutput[0] = '\0';
-  LeaveCriticalSection(&launcherConfig.capturedOutputLock);
+  char details[kCapturedOutputSize];
+  EnterCriticalSection(&captured.lock);
+  std::memcpy(details, captured.text, captured.length + 1);
+  captured.length = 0;
+  captured.text[0] = '\0';
+  LeaveCriticalSection(&captured.lock);
   if (report != nullptr) {
     // What the runtime printed first, then the launcher's report below it.
     std::string all = details;

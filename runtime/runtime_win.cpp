@@ -5,24 +5,34 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/allocation.h"
-#include "launcher/archives.h"
-#include "launcher/class_path.h"
-#include "launcher/command_line.h"
-#include "launcher/configuration.h"
-#include "launcher/records.h"
+#include <shlobj.h>
+
+#include "base/allocation.h"
+#include "archives/archives.h"
+#include "runtime/class_path.h"
+#include "base/command_line.h"
+#include "config/configuration.h"
+#include "base/process.h"
+#include "runtime/java_runtime.h"
 #include "runtime/discovery.h"
 #include "runtime/failure_reports.h"
 #include "runtime/java_calls.h"
 #include "runtime/output_capture.h"
 #include "runtime/termination.h"
 #include "runtime/vm_options.h"
+#include "base/last_error.h"
+#include "base/unique_handle.h"
 #include "ui/messages.h"
+
+JavaRuntime javaRuntime;
 
 namespace {
 
-constexpr std::size_t kRuntimePathSize = 260;
-constexpr int kNtPlatform = 2;  // VER_PLATFORM_WIN32_NT
+constexpr std::size_t kRuntimePathSize = MAX_PATH;
+
+// The directory the launcher started in, for restore-start-directory; empty
+// when it was longer than the system's path limit. Main thread only.
+std::string startDirectory;
 
 bool ReadPlatform() {
   OSVERSIONINFOEXA version = {};
@@ -35,7 +45,7 @@ bool ReadPlatform() {
       return false;
     }
   }
-  launcherState.legacyPlatform = version.dwPlatformId != kNtPlatform;
+  javaRuntime.legacyPlatform = version.dwPlatformId != VER_PLATFORM_WIN32_NT;
   return true;
 }
 
@@ -72,9 +82,10 @@ bool MakeHiddenConsole() {
   char title[32];
   wsprintfA(title, "vtc%u", static_cast<unsigned>(GetCurrentProcessId()));
   if (!SetConsoleTitleA(title)) {
-    DWORD error = GetLastError();
-    LockWindowUpdate(nullptr);
-    SetLastError(error);
+    {
+      ScopedLastError keep;
+      LockWindowUpdate(nullptr);
+    }
     ShowErrorWithReason(internal_error::kConsoleTitle);
     return false;
   }
@@ -86,9 +97,10 @@ bool MakeHiddenConsole() {
     EnumWindows(HideMarkedConsole, reinterpret_cast<LPARAM>(title));
   }
   if (title[0] != '\0') {
-    DWORD error = GetLastError();
-    LockWindowUpdate(nullptr);
-    SetLastError(error);
+    {
+      ScopedLastError keep;
+      LockWindowUpdate(nullptr);
+    }
     ShowErrorWithReason(internal_error::kFindConsoleWindow);
     return false;
   }
@@ -100,28 +112,27 @@ bool MakeHiddenConsole() {
 // Lets the console go once a message loop of the process takes WM_QUIT.
 LRESULT CALLBACK ConsoleReleaseHook(int code, WPARAM wParam, LPARAM lParam) noexcept {
   if (code >= 0 && wParam == PM_REMOVE && reinterpret_cast<const MSG*>(lParam)->message == WM_QUIT) FreeConsole();
-  return CallNextHookEx(launcherState.consoleHook, code, wParam, lParam);
+  return CallNextHookEx(javaRuntime.consoleHook, code, wParam, lParam);
 }
 
 bool PrepareConsole() {
   const LauncherConfig& config = launcherConfig;
-  LauncherState& state = launcherState;
-  bool windowed = config.messageMode == kWindows;
+  bool windowed = messageTarget.mode == kWindows;
   bool capturing = config.stdOutMode != 0 || config.stdErrMode != 0;
-  if (windowed && !capturing && state.showConsole) {
+  if (windowed && !capturing && config.showConsole) {
     AllocConsole();
     ReopenStandardStreamsOnConsole();
   }
-  if ((windowed && capturing) || state.runningAsService) {
-    if (windowed && state.legacyPlatform) {
+  if ((windowed && capturing) || messageTarget.runningAsService) {
+    if (windowed && javaRuntime.legacyPlatform) {
       if (!MakeHiddenConsole()) return false;
-    } else if (config.messageMode == kConsole) {
+    } else if (messageTarget.mode == kConsole) {
       AllocConsole();
       ReopenStandardStreamsOnConsole();
     }
   }
-  if (windowed && state.legacyPlatform) {
-    state.consoleHook = SetWindowsHookExA(WH_GETMESSAGE, ConsoleReleaseHook, nullptr, 0);
+  if (windowed && javaRuntime.legacyPlatform) {
+    javaRuntime.consoleHook = SetWindowsHookExA(WH_GETMESSAGE, ConsoleReleaseHook, nullptr, 0);
   }
   return true;
 }
@@ -131,19 +142,20 @@ bool PrepareConsole() {
 // PATH already (a configured path, extended while loading the configuration),
 // they are made findable first, whichever step found it.
 bool LoadJavaRuntime(bool directoriesOnPath) {
-  LauncherConfig& config = launcherConfig;
+  const LauncherConfig& config = launcherConfig;
+  JavaRuntime& runtime = javaRuntime;
   if (!directoriesOnPath) ExtendPath();
   // Held until StopJavaVM or the end of the process.
-  config.jvmLibrary = LoadLibraryA(config.jvmPath.c_str());
-  if (config.jvmLibrary == nullptr) {
+  runtime.library = LoadLibraryA(config.jvmPath.c_str());
+  if (runtime.library == nullptr) {
     ShowError(config.msgCannotLoadJvm.c_str(), config.jvmPath.c_str());
     return false;
   }
-  config.createJavaVM = reinterpret_cast<CreateJavaVMFunction>(
-      reinterpret_cast<void*>(GetProcAddress(config.jvmLibrary, "JNI_CreateJavaVM")));
-  config.getDefaultJavaVMInitArgs = reinterpret_cast<GetDefaultJavaVMInitArgsFunction>(
-      reinterpret_cast<void*>(GetProcAddress(config.jvmLibrary, "JNI_GetDefaultJavaVMInitArgs")));
-  if (config.createJavaVM == nullptr || config.getDefaultJavaVMInitArgs == nullptr) {
+  runtime.createJavaVM = reinterpret_cast<CreateJavaVMFunction>(
+      reinterpret_cast<void*>(GetProcAddress(runtime.library, "JNI_CreateJavaVM")));
+  runtime.getDefaultJavaVMInitArgs = reinterpret_cast<GetDefaultJavaVMInitArgsFunction>(
+      reinterpret_cast<void*>(GetProcAddress(runtime.library, "JNI_GetDefaultJavaVMInitArgs")));
+  if (runtime.createJavaVM == nullptr || runtime.getDefaultJavaVMInitArgs == nullptr) {
     ShowError(config.msgNoJniInterfaces.c_str(), config.jvmPath.c_str());
     return false;
   }
@@ -151,19 +163,19 @@ bool LoadJavaRuntime(bool directoriesOnPath) {
 }
 
 bool CreateJavaVM() {
-  LauncherConfig& config = launcherConfig;
+  const LauncherConfig& config = launcherConfig;
   // The tokens and the array live for the rest of the process.
   int count = 0;
   char** tokens = nullptr;
   SplitCommandLine(config.jvmOptions.c_str(), &count, &tokens, false);
   // A doubled or trailing space makes an empty token, which a runtime refuses.
   count = DropEmptyArguments(count, tokens);
-  bool hooks = config.messageMode == kWindows || launcherState.runningAsService;
+  bool hooks = messageTarget.mode == kWindows || messageTarget.runningAsService;
   VmHooks given = {};
   if (hooks) {
     given = {reinterpret_cast<void*>(VfprintfHook), reinterpret_cast<void*>(AbortHook),
              reinterpret_cast<void*>(ExitHook)};
-  } else if (launcherState.deleteExtractedOnExit) {
+  } else if (config.deleteExtractedOnExit) {
     // A console launcher lets the runtime print and abort as it would, but
     // System.exit ends the process without returning here: the exit hook
     // starts the clean-up of the extracted archives first.
@@ -172,7 +184,8 @@ bool CreateJavaVM() {
   JavaVMOption* options = static_cast<JavaVMOption*>(AllocateZeroed(count + 3, sizeof(JavaVMOption)));
   int total = ArrangeVmOptions(tokens, count, given, options);
   JavaVMInitArgs arguments = {JNI_VERSION_1_2, total, options, JNI_FALSE};
-  jint result = config.createJavaVM(&config.javaVM, reinterpret_cast<void**>(&config.jniEnv), &arguments);
+  jint result =
+      javaRuntime.createJavaVM(&javaRuntime.vm, reinterpret_cast<void**>(&javaRuntime.env), &arguments);
   EndRuntimeErrorCapture(result == JNI_OK);
   if (result != JNI_OK) {
     ShowErrorWithCapturedOutput(config.msgCannotCreateVm.c_str(), config.jvmPath.c_str());
@@ -223,30 +236,22 @@ void ReportJavaErrorWithCapturedOutput(const char* format, const char* argument)
 // legacy platform). Any failure leaves both streams uncaptured, silently.
 void RedirectToCapture(JNIEnv* env, const JavaCallPlatform& calls) {
   LauncherConfig& config = launcherConfig;
-  LauncherState& state = launcherState;
   bool outCaptured = config.stdOutMode == 2;
   bool errCaptured = config.stdErrMode == 2;
   if (!outCaptured && !errCaptured) return;
-  const char* target = "CONOUT$";
-  if (!state.legacyPlatform) {
-    char name[32];
-    wsprintfA(name, "\\\\.\\pipe\\%d", static_cast<int>(GetCurrentProcessId()));
-    config.outputPipeName = name;
-    state.outputPipe = CreateCapturePipe(name);
-    if (state.outputPipe == INVALID_HANDLE_VALUE) {
-      config.stdOutMode = 0;
-      config.stdErrMode = 0;
-      return;
-    }
-    target = name;
+  char pipeName[kCapturePipeNameSize] = "CONOUT$";
+  if (!javaRuntime.legacyPlatform && !OpenCapturePipe(pipeName)) {
+    DiscardCapturePipe();
+    config.stdOutMode = 0;
+    config.stdErrMode = 0;
+    return;
   }
-  state.showErrors = false;
-  bool redirected = RedirectStandardStreams(env, target, outCaptured ? "setOut" : nullptr, target,
+  showErrors = false;
+  bool redirected = RedirectStandardStreams(env, pipeName, outCaptured ? "setOut" : nullptr, pipeName,
                                             errCaptured ? "setErr" : nullptr, calls);
-  state.showErrors = true;
+  showErrors = true;
   if (!redirected) {
-    if (state.outputPipe != INVALID_HANDLE_VALUE) CloseHandle(state.outputPipe);
-    state.outputPipe = INVALID_HANDLE_VALUE;
+    DiscardCapturePipe();
     config.stdOutMode = 0;
     config.stdErrMode = 0;
   }
@@ -255,12 +260,12 @@ void RedirectToCapture(JNIEnv* env, const JavaCallPlatform& calls) {
 // Console control, a visible console, files and capture, then the reader
 // of the capture pipe.
 bool PrepareStreams(JNIEnv* env, const JavaCallPlatform& calls) {
-  LauncherConfig& config = launcherConfig;
-  LauncherState& state = launcherState;
-  if (state.runningAsService || (config.messageMode == kWindows && state.legacyPlatform)) {
+  const LauncherConfig& config = launcherConfig;
+  bool windowed = messageTarget.mode == kWindows;
+  if (messageTarget.runningAsService || (windowed && javaRuntime.legacyPlatform)) {
     SetConsoleCtrlHandler(ConsoleControlHandler, TRUE);
   }
-  if (config.messageMode == kWindows && config.stdOutMode == 0 && config.stdErrMode == 0 && state.showConsole &&
+  if (windowed && config.stdOutMode == 0 && config.stdErrMode == 0 && config.showConsole &&
       !RedirectStandardStreams(env, "CONOUT$", "setOut", "CONOUT$", "setErr", calls)) {
     return false;
   }
@@ -270,13 +275,11 @@ bool PrepareStreams(JNIEnv* env, const JavaCallPlatform& calls) {
                                config.stdErrFile.c_str(), errToFile ? "setErr" : nullptr, calls)) {
     return false;
   }
-  if (config.messageMode == kConsole && !state.runningAsService) return true;
+  if (messageTarget.mode == kConsole && !messageTarget.runningAsService) return true;
   RedirectToCapture(env, calls);
-  if (state.outputPipe != INVALID_HANDLE_VALUE) {
-    if (!StartOutputPipeReader(state.outputPipe)) {
-      ShowErrorWithReason(internal_error::kPipeReaderThread);
-      return false;
-    }
+  if (!StartOutputPipeReader()) {
+    ShowErrorWithReason(internal_error::kPipeReaderThread);
+    return false;
   }
   return true;
 }
@@ -287,15 +290,14 @@ using SpecialFolderFunction = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
 // user folders when the shell can name them.
 bool PublishLauncherProperties(JNIEnv* env, const JavaCallPlatform& calls) {
   const LauncherConfig& config = launcherConfig;
-  char path[kRuntimePathSize + 1];
-  DWORD length = GetCurrentDirectoryA(sizeof path, path);
-  if (length == 0 || length >= sizeof path) {
+  char directory[kDirectoryBufferSize];
+  if (!ReadCurrentDirectory(directory)) {
     ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_DIR");
     return false;
   }
-  if (!SetSystemProperty(env, "user.dir", path, calls)) return false;
-  length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) {
+  if (!SetSystemProperty(env, "user.dir", directory, calls)) return false;
+  char path[MAX_PATH];
+  if (!ReadLauncherPath(path)) {
     ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_EXE");
     return false;
   }
@@ -310,11 +312,11 @@ bool PublishLauncherProperties(JNIEnv* env, const JavaCallPlatform& calls) {
     int id;
     const char* property;
   };
-  static constexpr Folder kFolders[] = {{26, "vantrel.csidl.appdata"},
-                                        {28, "vantrel.csidl.local.appdata"},
-                                        {5, "vantrel.csidl.personal"}};
+  static constexpr Folder kFolders[] = {{CSIDL_APPDATA, "vantrel.csidl.appdata"},
+                                        {CSIDL_LOCAL_APPDATA, "vantrel.csidl.local.appdata"},
+                                        {CSIDL_PERSONAL, "vantrel.csidl.personal"}};
   for (const Folder& folder : kFolders) {
-    char folderText[kRuntimePathSize + 1] = {};
+    char folderText[MAX_PATH + 1] = {};
     if (folderPath(nullptr, folderText, folder.id, FALSE) && !SetSystemProperty(env, folder.property, folderText, calls)) {
       return false;
     }
@@ -357,11 +359,25 @@ JavaCallPlatform LauncherJavaCalls() {
           config.msgInvokeFailed.c_str()};
 }
 
+bool SaveStartDirectory() {
+  char directory[kDirectoryBufferSize];
+  if (ReadCurrentDirectory(directory)) {
+    startDirectory = directory;
+    return true;
+  }
+  // Too long for the system's path limit: kept empty rather than cut into
+  // another path. Only a return to it needs it, and that is refused then.
+  startDirectory.clear();
+  if (GetLastError() == ERROR_FILENAME_EXCED_RANGE) return true;
+  ReportFileAccessFailure(nullptr, "CURRENT_DIR");
+  return false;
+}
+
 bool ChangeWorkingDirectory(bool early) {
   const LauncherConfig& config = launcherConfig;
   const char* target = config.workingDirectory.c_str();
-  if (!early && launcherState.restoreStartDirectory) {
-    target = config.startDirectory;
+  if (!early && config.restoreStartDirectory) {
+    target = startDirectory.c_str();
     if (*target == '\0') {
       // Left empty at start-up: longer than the system's path limit.
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -378,19 +394,15 @@ bool ChangeWorkingDirectory(bool early) {
 
 bool StartJavaVM() {
   LauncherConfig& config = launcherConfig;
-  LauncherState& state = launcherState;
   if (!ReadPlatform()) return false;
-  if ((config.messageMode != kConsole || state.runningAsService) && !state.legacyPlatform) {
-    InitializeCriticalSection(&config.capturedOutputLock);
-  }
   if (!PrepareConsole()) return false;
-  if (state.changeDirectoryEarly && !ChangeWorkingDirectory(true)) return false;
+  if (config.changeDirectoryEarly && !ChangeWorkingDirectory(true)) return false;
 
   char runtimePath[kRuntimePathSize] = {};
   std::string searchReport;
   if (!FindJavaRuntime(runtimePath, sizeof runtimePath, &searchReport)) {
     // The configured text as always, with how the search went as its details.
-    ShowErrorWithDetails(searchReport.c_str(), config.msgJavaVersionMissing.c_str());
+    ShowErrorWithDetails(searchReport.c_str(), config.msgJavaNotFound.c_str());
     return false;
   }
   bool directoriesOnPath = config.jvmPath == runtimePath;
@@ -404,34 +416,31 @@ bool StartJavaVM() {
 }
 
 bool RunMainClass(int count, char** vector, bool attach) {
-  LauncherConfig& config = launcherConfig;
-  LauncherState& state = launcherState;
-  if (!attach && !state.changeDirectoryEarly && !ChangeWorkingDirectory(false)) return false;
+  const LauncherConfig& config = launcherConfig;
+  if (!attach && !config.changeDirectoryEarly && !ChangeWorkingDirectory(false)) return false;
 
   const JavaCallPlatform calls = LauncherJavaCalls();
-  JNIEnv* env = config.jniEnv;
+  JNIEnv* env = javaRuntime.env;
   if (attach) {
-    if (!AttachStopperThread(config.javaVM, config.jniVersion, &env, calls)) return false;
+    if (!AttachStopperThread(javaRuntime.vm, config.jniVersion, &env, calls)) return false;
   } else if (!PrepareStreams(env, calls)) {
     return false;
   }
   // The thread may end only detached, or DestroyJavaVM would wait for it.
   bool ran = PublishLauncherProperties(env, calls) && CallMain(env, count, vector, calls);
-  if (attach) config.javaVM->DetachCurrentThread();
+  if (attach) javaRuntime.vm->DetachCurrentThread();
   if (!ran) return false;
   // WinMain starts it once the VM is destroyed, whatever main did; a service
   // in console message mode starts it here.
-  if (config.messageMode == kConsole && state.runningAsService && state.extractedCount >= 1 &&
-      state.deleteExtractedOnExit) {
-    StartCleanupChild();
-  }
+  if (messageTarget.mode == kConsole && messageTarget.runningAsService) ScheduleArchiveRemoval();
   return true;
 }
 
 void StopJavaVM(void (*beforeUnload)()) {
-  LauncherConfig& config = launcherConfig;
-  config.javaVM->DetachCurrentThread();
-  config.javaVM->DestroyJavaVM();
+  JavaRuntime& runtime = javaRuntime;
+  runtime.vm->DetachCurrentThread();
+  runtime.vm->DestroyJavaVM();
   if (beforeUnload != nullptr) beforeUnload();
-  FreeLibrary(config.jvmLibrary);
+  UniqueModule library(runtime.library);
+  runtime.library = nullptr;
 }

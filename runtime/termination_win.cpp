@@ -2,33 +2,35 @@
 
 #include <cstdlib>
 
-#include "launcher/archives.h"
-#include "launcher/records.h"
+#include "archives/archives.h"
+#include "config/configuration.h"
+#include "runtime/java_calls.h"
+#include "runtime/java_runtime.h"
 #include "runtime/java_vm.h"
 #include "runtime/output_capture.h"
 #include "ui/messages.h"
+#include "ui/single_instance.h"
 
 namespace {
 
 constexpr char kAbortMessage[] = "JVM has aborted due to an internal error.";
 
+// Set once by the main thread before the VM exists.
+void (*beforeExit)() = nullptr;
+
 // What both hooks do before the process ends.
 void FinishLauncher() {
-  if (launcherState.extractedCount >= 1 && launcherState.deleteExtractedOnExit) StartCleanupChild();
-  if (launcherConfig.messageMode == kWindows && launcherState.instanceMutex != nullptr) {
-    CloseHandle(launcherState.instanceMutex);
-  }
-  if (launcherState.runningAsService && launcherState.serviceJavaRunning) {
-    // The service must report its stop before the process may end.
-    SetEvent(launcherState.serviceStopEvent);
-    while (!launcherState.serviceStopReported) Sleep(100);
-  }
+  ScheduleArchiveRemoval();
+  if (messageTarget.mode == kWindows) ReleaseSingleInstanceMutex();
+  if (beforeExit != nullptr) beforeExit();
 }
 
 }  // namespace
 
+void SetBeforeExit(void (*action)()) { beforeExit = action; }
+
 void JNICALL ExitHook(jint code) noexcept {
-  if (launcherState.consoleHook != nullptr) UnhookWindowsHookEx(launcherState.consoleHook);
+  if (javaRuntime.consoleHook != nullptr) UnhookWindowsHookEx(javaRuntime.consoleHook);
   FinishLauncher();
   std::exit(code);
 }
@@ -44,5 +46,5 @@ BOOL WINAPI ConsoleControlHandler(DWORD controlType) noexcept {
 }
 
 bool RequestSystemExit() {
-  return RequestJavaExit(launcherConfig.javaVM, launcherConfig.jniVersion, LauncherJavaCalls());
+  return RequestJavaExit(javaRuntime.vm, launcherConfig.jniVersion, LauncherJavaCalls());
 }

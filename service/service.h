@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 // Called before anything can report: true when the command line is the
 // service's run switch, the way the control manager starts the launcher.

@@ -1,11 +1,38 @@
 #pragma once
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
+
+#include <atomic>
+#include <cstdint>
 
 // Every text the launcher shows or logs goes through these routines. They
 // send it to the console streams, a message box or dialog, or the event log,
-// as launcherConfig.messageMode and launcherState.runningAsService decide.
-// Formats are printf formats; a finished text is never used as a format again.
+// as messageTarget decides. Formats are printf formats; a finished text is
+// never used as a format again.
+
+// The executable's own way to talk to its user.
+enum MessageMode : std::int32_t {
+  kConsole = 0,
+  kWindows = 1,
+  kEventLog = 2,  // what a service uses, whatever its executable's mode
+};
+
+// Where messages go. Set on the main thread before any other thread starts
+// (WinMain, PrepareServiceRun), read-only afterwards.
+struct MessageTarget {
+  MessageMode mode = kConsole;    // from the executable's subsystem
+  bool runningAsService = false;  // every message goes to the event log
+  HINSTANCE instance = nullptr;   // the module that holds the details dialog
+};
+extern MessageTarget messageTarget;
+
+// Clear while the main thread redirects the Java streams, whose failures are
+// not the user's concern: ShowError and its kin are silent meanwhile.
+extern std::atomic<bool> showErrors;
+
+// The open details dialog, if any: written by the thread that shows it, read
+// by the splash thread to bring it to the front.
+extern std::atomic<HWND> detailsDialog;
 
 // A notice. Shown whatever showErrors says.
 void ShowInfo(const char* format, ...);
@@ -23,6 +50,11 @@ void ShowLastSystemError();
 // details on standard error.
 void ShowErrorWithDetails(const char* details, const char* format, ...);
 
+// The file-access message with the path or name that could not be reached,
+// and the reason (the last error). A null message is loaded from the string
+// table, for use before the configuration is loaded.
+void ReportFileAccessFailure(const char* message, const char* what);
+
 // Routes one finished text. isError picks the error or the notice channel.
 void ReportMessage(bool isError, const char* text);
 
@@ -34,6 +66,9 @@ bool RegisterServiceEventSource(const char* name);
 // Messages after that, from threads that still run, each register a source
 // of their own and release it again.
 void DeregisterServiceEventSource();
+
+// The event source messages write with now; null when none is registered.
+HANDLE CurrentEventSource();
 
 // Places a top-level window in the middle of the primary screen, same size.
 void CenterWindow(HWND window);

@@ -4,17 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "launcher/allocation.h"
-#include "launcher/records.h"
+#include "base/allocation.h"
+#include "base/last_error.h"
+#include "config/configuration.h"
+#include "config/resource_ids.h"
+
+MessageTarget messageTarget;
+std::atomic<bool> showErrors = true;
+std::atomic<HWND> detailsDialog = nullptr;
 
 namespace {
 
 constexpr std::size_t kMessageSize = 8192;
 constexpr std::size_t kReasonMessageSize = 4096;
 constexpr std::size_t kReasonSize = 4000;
-constexpr DWORD kInformationEvent = 0x40000001;
-constexpr DWORD kErrorEvent = 0xC0000002;
 constexpr char kDefaultEventSource[] = "Vantrel";
 
 // The details dialog's texts, handed to it with DialogBoxParamA and kept in
@@ -46,7 +51,7 @@ void WriteDetails(std::FILE* stream, const char* details) {
   std::fflush(stream);
 }
 
-MessageMode EffectiveMode() { return launcherState.runningAsService ? kEventLog : launcherConfig.messageMode; }
+MessageMode EffectiveMode() { return messageTarget.runningAsService ? kEventLog : messageTarget.mode; }
 
 // The C runtime's own formatting (the C++ headers would route to a larger
 // copy linked into the executable). It leaves a text that fills the buffer
@@ -70,7 +75,10 @@ void SystemErrorText(DWORD error, char* buffer, DWORD size) {
   if (length == 0) FormatInto(buffer, size, "System error %lu.\r\n", static_cast<unsigned long>(error));
 }
 
-// Guards launcherState.eventSource and eventSourceReleased: a source is
+// The event source: registered on demand or by the service, under the lock.
+HANDLE eventSource;
+
+// Guards eventSource and eventSourceReleased: a source is
 // registered on demand by the first message, taken over by ServiceMain and
 // released at its end, while messages come from any thread. Held across each
 // use, so that no source is released under a message that writes with it.
@@ -89,17 +97,17 @@ bool eventSourceReleased = false;
 void LogEvent(bool isError, const char* text) {
   const char* strings[] = {text};
   EnterCriticalSection(&eventSourceLock.section);
-  HANDLE source = launcherState.eventSource;
+  HANDLE source = eventSource;
   bool ownSource = false;
   if (source == nullptr) {
     const char* name =
         launcherConfig.serviceName.empty() ? kDefaultEventSource : launcherConfig.serviceName.c_str();
     source = RegisterEventSourceA(nullptr, name);
     ownSource = eventSourceReleased;
-    if (!ownSource) launcherState.eventSource = source;
+    if (!ownSource) eventSource = source;
   }
   ReportEventA(source, isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
-               isError ? kErrorEvent : kInformationEvent, nullptr, 1, 0, strings, nullptr);
+               isError ? resource_id::kErrorEvent : resource_id::kInformationEvent, nullptr, 1, 0, strings, nullptr);
   if (ownSource && source != nullptr) DeregisterEventSource(source);
   LeaveCriticalSection(&eventSourceLock.section);
 }
@@ -134,7 +142,7 @@ void ShowInfo(const char* format, ...) {
 }
 
 void ShowError(const char* format, ...) {
-  if (!launcherState.showErrors) return;
+  if (!showErrors) return;
   char text[kMessageSize];
   va_list arguments;
   va_start(arguments, format);
@@ -144,7 +152,7 @@ void ShowError(const char* format, ...) {
 }
 
 void ShowLastSystemError() {
-  if (!launcherState.showErrors) return;
+  if (!showErrors) return;
   DWORD error = GetLastError();
   char text[kMessageSize];
   SystemErrorText(error, text, sizeof text);
@@ -152,7 +160,7 @@ void ShowLastSystemError() {
 }
 
 void ShowErrorWithReason(const char* format, ...) {
-  if (!launcherState.showErrors) return;
+  if (!showErrors) return;
   // The error code first: formatting the message may change it.
   DWORD error = GetLastError();
   char reason[kReasonSize];
@@ -186,7 +194,7 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
       break;
     case kWindows: {
       DetailsTexts texts = {message, details};
-      DialogBoxParamA(launcherConfig.instance, MAKEINTRESOURCEA(101), nullptr, DetailsDialogProc,
+      DialogBoxParamA(messageTarget.instance, MAKEINTRESOURCEA(resource_id::kDetailsDialog), nullptr, DetailsDialogProc,
                       reinterpret_cast<LPARAM>(&texts));
       break;
     }
@@ -205,8 +213,8 @@ bool RegisterServiceEventSource(const char* name) {
   HANDLE source = RegisterEventSourceA(nullptr, name);
   if (source == nullptr) return false;
   EnterCriticalSection(&eventSourceLock.section);
-  HANDLE onDemand = launcherState.eventSource;
-  launcherState.eventSource = source;
+  HANDLE onDemand = eventSource;
+  eventSource = source;
   LeaveCriticalSection(&eventSourceLock.section);
   if (onDemand != nullptr) DeregisterEventSource(onDemand);
   return true;
@@ -214,11 +222,28 @@ bool RegisterServiceEventSource(const char* name) {
 
 void DeregisterServiceEventSource() {
   EnterCriticalSection(&eventSourceLock.section);
-  HANDLE source = launcherState.eventSource;
-  launcherState.eventSource = nullptr;
+  HANDLE source = eventSource;
+  eventSource = nullptr;
   eventSourceReleased = true;
   LeaveCriticalSection(&eventSourceLock.section);
   if (source != nullptr) DeregisterEventSource(source);
+}
+
+HANDLE CurrentEventSource() {
+  EnterCriticalSection(&eventSourceLock.section);
+  HANDLE source = eventSource;
+  LeaveCriticalSection(&eventSourceLock.section);
+  return source;
+}
+
+void ReportFileAccessFailure(const char* message, const char* what) {
+  std::string loaded;
+  if (message == nullptr) {
+    ScopedLastError keep;
+    loaded = LoadConfigString(nullptr, config_id::kMsgFileAccess);
+    message = loaded.c_str();
+  }
+  ShowErrorWithReason(message, what);
 }
 
 void CenterWindow(HWND window) {
@@ -233,22 +258,18 @@ void CenterWindow(HWND window) {
 
 namespace {
 
-constexpr int kIconControl = 1000;
-constexpr int kMessageControl = 1001;
-constexpr int kDetailsControl = 1002;
-
 void EndDetailsDialog(HWND dialog) {
   EndDialog(dialog, 0);
   // Cleared only when it names this dialog: another may have opened since.
-  InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&launcherState.detailsDialog), nullptr,
-                                    dialog);
+  HWND open = dialog;
+  detailsDialog.compare_exchange_strong(open, nullptr);
 }
 
 // The message is painted on one line into the hidden control's rectangle,
 // shortened in the middle when it does not fit.
 void PaintMessage(HWND dialog, const char* message) {
   RECT rect;
-  GetWindowRect(GetDlgItem(dialog, kMessageControl), &rect);
+  GetWindowRect(GetDlgItem(dialog, resource_id::kDetailsMessageControl), &rect);
   POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
   ScreenToClient(dialog, &corners[0]);
   ScreenToClient(dialog, &corners[1]);
@@ -270,17 +291,17 @@ INT_PTR CALLBACK DetailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_INITDIALOG: {
       const auto* texts = reinterpret_cast<const DetailsTexts*>(lParam);
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-      HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(0x7F01));  // IDI_HAND
-      SendDlgItemMessageA(dialog, kIconControl, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+      HICON icon = LoadIconA(nullptr, IDI_HAND);
+      SendDlgItemMessageA(dialog, resource_id::kDetailsIconControl, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
       // The hidden control also carries the message as its text, where tests
       // and assistive tools can read it.
-      HWND messageControl = GetDlgItem(dialog, kMessageControl);
+      HWND messageControl = GetDlgItem(dialog, resource_id::kDetailsMessageControl);
       SetWindowTextA(messageControl, texts->message);
       ShowWindow(messageControl, SW_HIDE);
-      SetDlgItemTextA(dialog, kDetailsControl, texts->details);
+      SetDlgItemTextA(dialog, resource_id::kDetailsTextControl, texts->details);
       CenterWindow(dialog);
       SetForegroundWindow(dialog);
-      launcherState.detailsDialog = dialog;
+      detailsDialog = dialog;
       return TRUE;
     }
     case WM_PAINT: {

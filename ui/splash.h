@@ -1,14 +1,14 @@
 #pragma once
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 // The splash picture (bitmap 8000) shown on a thread of its own while the VM
 // starts. It closes after splashSeconds, or with splashWaitForWindow at the
 // first half-second poll that sees another visible window of the process,
 // and then brings that window (and an open details dialog) to the front.
 
-// Starts the splash thread, which stores the splash window in
-// launcherState.splashWindow as soon as it exists. False when the thread
+// Starts the splash thread, which publishes the splash window as soon as it
+// exists. False when the thread
 // cannot start, so that the start-up does not wait for a window.
 bool StartSplash();
 
@@ -17,6 +17,6 @@ bool StartSplash();
 bool SplashWindowPending();
 
 // Number of visible top-level windows of the process; the last one met that
-// is neither the splash nor the details dialog becomes
-// launcherState.applicationWindow.
+// is neither the splash nor the details dialog is the one the splash brings
+// to the front when it closes. Splash thread only.
 int CountProcessWindows(DWORD processId);

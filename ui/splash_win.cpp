@@ -1,12 +1,14 @@
 #include "ui/splash.h"
 
-#include "launcher/records.h"
-#include "launcher/unique_handle.h"
+#include <atomic>
+
+#include "base/unique_handle.h"
+#include "config/configuration.h"
+#include "config/resource_ids.h"
 #include "ui/messages.h"
 
 namespace {
 
-constexpr int kBitmapId = 8000;
 constexpr UINT_PTR kTimedCloseTimer = 1;
 constexpr UINT_PTR kWindowPollTimer = 2;
 constexpr UINT kWindowPollMs = 500;
@@ -14,9 +16,15 @@ constexpr DWORD kStaticBitmapStyle = WS_POPUP | SS_BITMAP;
 
 // The STATIC class's own procedure, which SplashWindowProc passes messages on to.
 WNDPROC staticWindowProc = nullptr;
+// Written by the splash thread, read by the main thread's wait and by the
+// window count.
+std::atomic<HWND> splashWindow = nullptr;
 // Set by the splash thread when its window cannot be created, so that the
 // start-up stops waiting for it.
-volatile bool splashWindowFailed = false;
+std::atomic<bool> splashWindowFailed = false;
+// The last window the count met that is neither the splash nor the details
+// dialog: brought to the front when the splash closes. Splash thread only.
+HWND applicationWindow = nullptr;
 // Built up by CountProcessWindows; EnumWindows runs on the splash thread only.
 int windowCount = 0;
 
@@ -27,16 +35,16 @@ UINT TimedCloseMs(std::int32_t seconds) {
 }
 
 void CloseSplash() {
-  HWND splash = launcherState.splashWindow;
+  HWND splash = splashWindow;
   ShowWindow(splash, SW_HIDE);
   // Ends the splash thread's loop once the current message is handled; the
   // window goes with its thread.
   PostMessageA(splash, WM_QUIT, 0, 0);
   // No drawing while the foreground changes hands.
   LockWindowUpdate(GetDesktopWindow());
-  if (HWND application = launcherState.applicationWindow) SetForegroundWindow(application);
+  if (HWND application = applicationWindow) SetForegroundWindow(application);
   // An open error dialog ends up in front of the application.
-  if (HWND dialog = launcherState.detailsDialog) SetForegroundWindow(dialog);
+  if (HWND dialog = detailsDialog) SetForegroundWindow(dialog);
   LockWindowUpdate(nullptr);
 }
 
@@ -67,8 +75,8 @@ BOOL CALLBACK CountWindow(HWND window, LPARAM processId) noexcept {
   GetWindowThreadProcessId(window, &owner);
   if (owner != static_cast<DWORD>(processId) || !IsWindowVisible(window)) return TRUE;
   ++windowCount;
-  if (window != launcherState.splashWindow && window != launcherState.detailsDialog) {
-    launcherState.applicationWindow = window;
+  if (window != splashWindow && window != detailsDialog) {
+    applicationWindow = window;
   }
   return TRUE;
 }
@@ -83,12 +91,12 @@ UniqueBitmap CreateSplashWindow() {
     splashWindowFailed = true;
     return UniqueBitmap();
   }
-  launcherState.splashWindow = window;  // from here on the start-up goes on
+  splashWindow = window;  // from here on the start-up goes on
 
   staticWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
   SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SplashWindowProc));
 
-  UniqueBitmap picture(LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kBitmapId)));
+  UniqueBitmap picture(LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resource_id::kSplashBitmap)));
   if (!picture) return picture;
   // The control takes the picture's size in pixels. The manifest makes the
   // process DPI-aware (unless a builder configuration says "unaware"), so the
@@ -105,11 +113,11 @@ UniqueBitmap CreateSplashWindow() {
 
 DWORD WINAPI SplashThread(void*) noexcept {
   UniqueBitmap picture = CreateSplashWindow();
-  HWND window = launcherState.splashWindow;
+  HWND window = splashWindow;
   if (window == nullptr) return 0;
 
   // Set also when the picture did not load: the hidden window still closes.
-  if (launcherState.splashWaitForWindow) {
+  if (launcherConfig.splashWaitForWindow) {
     SetTimer(window, kWindowPollTimer, kWindowPollMs, nullptr);
   } else if (launcherConfig.splashSeconds > 0) {
     SetTimer(window, kTimedCloseTimer, TimedCloseMs(launcherConfig.splashSeconds), nullptr);
@@ -129,13 +137,11 @@ DWORD WINAPI SplashThread(void*) noexcept {
 
 bool StartSplash() {
   // Not kept and never waited for: the thread ends with the splash.
-  HANDLE thread = CreateThread(nullptr, 0, SplashThread, nullptr, 0, nullptr);
-  if (thread == nullptr) return false;
-  CloseHandle(thread);
-  return true;
+  UniqueHandle thread(CreateThread(nullptr, 0, SplashThread, nullptr, 0, nullptr));
+  return static_cast<bool>(thread);
 }
 
-bool SplashWindowPending() { return launcherState.splashWindow == nullptr && !splashWindowFailed; }
+bool SplashWindowPending() { return splashWindow == nullptr && !splashWindowFailed; }
 
 int CountProcessWindows(DWORD processId) {
   windowCount = 0;

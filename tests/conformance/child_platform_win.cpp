@@ -1,4 +1,4 @@
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <cstdio>
 #include <string>
 
-#include "launcher/unique_handle.h"
+#include "base/unique_handle.h"
 #include "tests/conformance/runner_platform.h"
 
 namespace {

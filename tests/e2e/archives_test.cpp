@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive_launchers.h"
-#include "launcher/unique_handle.h"
+#include "base/unique_handle.h"
 #include "tools/watch/watch.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // before the name it first loads USER32.DLL, which every windowed program
 // needs and which under Wine also brings up the display driver.
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // VANTREL_BENCH_OUT, then ends the process. A program that only loads this
 // DLL and calls it gives the floor that any launcher stands on.
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <cstdio>
 

@@ -13,7 +13,7 @@
 // usage: capture_benchmark.exe [MEGABYTES (50)] [RUNS (1)] [MESSAGES (10000)]
 //        (under Wine: tests/harness/wine-run)
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <gtest/gtest.h>
 #include <psapi.h>
@@ -111,8 +111,8 @@ double WriteLines(HANDLE target, long long total) {
 
 double BarePipeSeconds(long long total) {
   std::string name = "\\\\.\\pipe\\vt-bench-" + std::to_string(GetCurrentProcessId());
-  HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | kFirstPipeInstance,
-                                 kRejectRemoteClients, PIPE_UNLIMITED_INSTANCES, kCapturePipeBufferSize,
+  HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                 PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES, kCapturePipeBufferSize,
                                  kCapturePipeBufferSize, 0, nullptr);
   if (pipe == INVALID_HANDLE_VALUE) return -1;
   // Opened as the runtime's FileOutputStream opens it.

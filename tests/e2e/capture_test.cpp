@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config_ids.h"
+#include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 

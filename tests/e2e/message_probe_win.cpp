@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/records.h"
+#include "config/configuration.h"
 #include "ui/messages.h"
 
 namespace {
@@ -26,7 +26,7 @@ namespace {
 // The second dialog's texts live on its own thread's stack, as a caller's
 // do; the thread ends as soon as its dialog is closed.
 DWORD WINAPI SecondDialogThread(void*) {
-  while (launcherState.detailsDialog == nullptr) Sleep(20);
+  while (detailsDialog == nullptr) Sleep(20);
   std::string message = __argv[4];
   std::string details = __argv[5];
   ShowErrorWithDetails(details.c_str(), "%s", message.c_str());
@@ -36,11 +36,11 @@ DWORD WINAPI SecondDialogThread(void*) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  launcherConfig.instance = instance;
-  launcherConfig.messageMode = kWindows;
+  messageTarget.instance = instance;
+  messageTarget.mode = kWindows;
   if (__argc == 4 && std::strcmp(__argv[1], "details") == 0) {
     ShowErrorWithDetails(__argv[3], "%s", __argv[2]);
-    return launcherState.detailsDialog == nullptr ? 0 : 1;
+    return detailsDialog == nullptr ? 0 : 1;
   }
   if (__argc == 6 && std::strcmp(__argv[1], "details-two") == 0) {
     HANDLE second = CreateThread(nullptr, 0, SecondDialogThread, nullptr, 0, nullptr);
@@ -48,23 +48,23 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     ShowErrorWithDetails(__argv[3], "%s", __argv[2]);
     WaitForSingleObject(second, INFINITE);
     CloseHandle(second);
-    return launcherState.detailsDialog == nullptr ? 0 : 1;
+    return detailsDialog == nullptr ? 0 : 1;
   }
   if (__argc == 3 && std::strcmp(__argv[1], "event-late") == 0) {
-    launcherConfig.messageMode = kEventLog;
+    messageTarget.mode = kEventLog;
     if (!RegisterServiceEventSource("Vantrel")) return 3;
     DeregisterServiceEventSource();
     ShowError("%s", __argv[2]);
-    return launcherState.eventSource == nullptr ? 0 : 1;
+    return CurrentEventSource() == nullptr ? 0 : 1;
   }
   if (__argc == 3 && std::strncmp(__argv[1], "event-", 6) == 0) {
-    launcherConfig.messageMode = kEventLog;
+    messageTarget.mode = kEventLog;
     if (std::strcmp(__argv[1], "event-error") == 0) {
       ShowError("%s", __argv[2]);
     } else {
       ShowInfo("%s", __argv[2]);
     }
-    return launcherState.eventSource != nullptr ? 0 : 1;
+    return CurrentEventSource() != nullptr ? 0 : 1;
   }
   return 2;
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/unique_handle.h"
+#include "base/unique_handle.h"
 #include "tools/watch/watch.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // launcher when Wine is told to prefer a native shell32: it has no folder function,
 // and built with VT_REFUSE_LOAD it refuses to load at all.
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 #ifdef VT_REFUSE_LOAD

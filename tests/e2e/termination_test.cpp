@@ -11,7 +11,7 @@
 
 #include <tlhelp32.h>
 
-#include "launcher/unique_handle.h"
+#include "base/unique_handle.h"
 #include "tools/watch/watch.h"
 
 namespace {

@@ -6,7 +6,7 @@
 //
 // usage: vm_start_benchmark.exe [RUNS]   (under Wine: tests/harness/wine-run)
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/archive_resource.h"
+#include "archives/archive_resource.h"
 
 namespace {
 

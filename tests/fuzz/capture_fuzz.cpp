@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/text_buffer.h"
+#include "base/text_buffer.h"
 #include "runtime/capture_buffer.h"
 #include "runtime/console_text.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/class_path.h"
-#include "launcher/path_list.h"
-#include "launcher/text_buffer.h"
+#include "runtime/class_path.h"
+#include "base/path_list.h"
+#include "base/text_buffer.h"
 
 namespace {
 

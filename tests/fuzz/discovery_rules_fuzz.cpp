@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "launcher/config_values.h"
+#include "config/config_values.h"
 #include "runtime/discovery_rules.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/scramble.h"
+#include "config/scramble.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

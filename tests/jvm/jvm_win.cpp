@@ -4,7 +4,7 @@
 // instead of running bytecode. Every call is written to a trace file. What a
 // real runtime does is the reference: where they differ, this file is wrong.
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/unique_handle.h"
+#include "base/unique_handle.h"
 #include "runtime/jni_types.h"
 #include "tests/jvm/class_path.h"
 #include "tests/jvm/script.h"

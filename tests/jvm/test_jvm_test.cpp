@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 #include "tests/conformance/runner_platform.h"
 
 namespace {

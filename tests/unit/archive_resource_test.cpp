@@ -1,4 +1,4 @@
-#include "launcher/archive_resource.h"
+#include "archives/archive_resource.h"
 
 #include <gtest/gtest.h>
 

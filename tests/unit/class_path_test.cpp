@@ -1,4 +1,4 @@
-#include "launcher/class_path.h"
+#include "runtime/class_path.h"
 
 #include <gtest/gtest.h>
 

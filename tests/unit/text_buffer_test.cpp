@@ -1,4 +1,4 @@
-#include "launcher/text_buffer.h"
+#include "base/text_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,11 @@
 
 #include <string>
 
-#include "launcher/archives.h"
-#include "launcher/records.h"
-#include "launcher/unique_handle.h"
+#include "archives/archives.h"
+#include "config/configuration.h"
+#include "base/unique_handle.h"
 #include "tests/win/captured_streams.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -48,13 +49,12 @@ class Extraction : public ::testing::Test {
  protected:
   void SetUp() override {
     launcherConfig = LauncherConfig{};
-    launcherState = LauncherState{};
-    launcherConfig.messageMode = kConsole;
+    messageTarget = MessageTarget{};
     launcherConfig.mainClassScrambled = kStoredMainClass;
     launcherConfig.classPath = "Tamo.jar;lib";
     launcherConfig.msgFileAccess = "Error en acceso a fichero/directorio: %s";
-    launcherConfig.msgJvmNotFound = "Cannot write the embedded archive %s";
-    launcherState.extractionMode = 2;
+    launcherConfig.msgArchiveNotWritten = "Cannot write the embedded archive %s";
+    launcherConfig.extractionMode = 2;
     // The current directory for modes 0 and 1.
     workDirectory_ = TemporaryPath() + "vantrel-extraction-" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(workDirectory_.c_str(), nullptr);
@@ -78,7 +78,7 @@ TEST_F(Extraction, TemporaryModeAddsTheFullPathsToTheClassPath) {
   CapturedStreams streams;
   ExtractArchives();
   EXPECT_EQ(streams.TakeError(), "");
-  EXPECT_EQ(launcherState.extractedCount, 2);
+  EXPECT_EQ(ExtractedArchiveCount(), 2);
   const std::string a = temporaryDirectory_ + "\\a.jar";
   const std::string b = temporaryDirectory_ + "\\b.zip";
   EXPECT_EQ(launcherConfig.classPath, "Tamo.jar;lib;" + a + ";" + b);
@@ -105,7 +105,7 @@ TEST_F(Extraction, ExecutableDirectoryModesAddRelativePaths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    launcherState.extractionMode = c.mode;
+    launcherConfig.extractionMode = c.mode;
     launcherConfig.classPath = c.classPath;
     ExtractArchives();
     EXPECT_EQ(launcherConfig.classPath, c.expected);
@@ -128,7 +128,7 @@ TEST_F(Extraction, ArchiveThatCannotBeWrittenStopsTheExtraction) {
   std::string error = streams.TakeError();
   DeleteFileA(temporaryDirectory_.c_str());
 
-  EXPECT_EQ(launcherState.extractedCount, 2);
+  EXPECT_EQ(ExtractedArchiveCount(), 2);
   EXPECT_EQ(launcherConfig.classPath, "Tamo.jar;lib");
   EXPECT_EQ(error, "Cannot write the embedded archive " + temporaryDirectory_ + "\\a.jar\n\nReason: " +
                        SystemText(ERROR_PATH_NOT_FOUND) + "\n");

@@ -3,7 +3,7 @@
 // What the C runtime's standard output and error receive while an object of
 // this class lives, for tests of messages in console mode.
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/class_path.h"
-#include "launcher/records.h"
-#include "launcher/unique_handle.h"
+#include "runtime/class_path.h"
+#include "config/configuration.h"
+#include "ui/messages.h"
+#include "base/unique_handle.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ double TimeListing(const Tree& tree, std::size_t archives) {
 }  // namespace
 
 int main() {
-  launcherConfig.messageMode = kConsole;
+  messageTarget.mode = kConsole;
   char base[MAX_PATH + 1];
   GetTempPathA(sizeof base, base);
   std::string directory = std::string(base) + "vantrel-class-path-benchmark-" + std::to_string(GetCurrentProcessId());

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "launcher/class_path.h"
-#include "launcher/records.h"
-#include "launcher/unique_handle.h"
+#include "runtime/class_path.h"
+#include "config/configuration.h"
+#include "runtime/java_runtime.h"
+#include "base/unique_handle.h"
 #include "tests/win/captured_streams.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -70,8 +72,7 @@ class ClassPathOption : public ::testing::Test {
  protected:
   void SetUp() override {
     launcherConfig = LauncherConfig{};
-    launcherState = LauncherState{};
-    launcherConfig.messageMode = kConsole;
+    messageTarget = MessageTarget{};
     wchar_t temporary[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, temporary);
     root_ = std::wstring(L"\\\\?\\") + temporary + L"vantrel-class-path-" + std::to_wstring(GetCurrentProcessId());
@@ -156,7 +157,7 @@ TEST_F(ClassPathOption, ReferencesAreExpandedButNotSearched) {
   _putenv(appData.c_str());
   // Set in the process's environment only, as the PATH extension is.
   SetEnvironmentVariableA("VT_QUOTED", "\"C:\\x y\"");
-  strcpy(launcherState.registryJavaHome, "C:\\jdk");
+  strcpy(javaRuntime.registryJavaHome, "C:\\jdk");
 
   EXPECT_EQ(Build("-Dhome=%JAVA_HOME%", "%APPDATA%\\lib;%VT_QUOTED%\\a.jar;%JAVA_HOME%\\lib\\tools.jar;%VT_UNSET%"),
             "-Dhome=C:\\jdk \"-Djava.class.path=" + Root() + "\\lib;C:\\x y\\a.jar;C:\\jdk\\lib\\tools.jar;\"");

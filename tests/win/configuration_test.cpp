@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "launcher/configuration.h"
-#include "launcher/records.h"
+#include "config/configuration.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class Configuration : public ::testing::Test {
  protected:
   void SetUp() override {
     launcherConfig = LauncherConfig{};
-    launcherState = LauncherState{};
+    messageTarget = MessageTarget{};
     directory_ = TemporaryDirectory();
     ASSERT_TRUE(SetCurrentDirectoryA(directory_.c_str()));
     DeleteFileA("vantrel.ini");
@@ -63,13 +63,13 @@ TEST_F(Configuration, LoadsEveryKindOfValue) {
   EXPECT_EQ(launcherConfig.serviceName, "");
   EXPECT_EQ(launcherConfig.jniVersionText, "0x00010006");
   EXPECT_EQ(launcherConfig.jniVersion, 0x00010006);
-  EXPECT_EQ(launcherState.extractionMode, 2);
+  EXPECT_EQ(launcherConfig.extractionMode, 2);
   EXPECT_EQ(launcherConfig.stdOutMode, 2);
   EXPECT_EQ(launcherConfig.stdErrMode, 2);
-  EXPECT_FALSE(launcherState.changeDirectoryEarly);
-  EXPECT_FALSE(launcherState.serviceOnly);
+  EXPECT_FALSE(launcherConfig.changeDirectoryEarly);
+  EXPECT_FALSE(launcherConfig.serviceOnly);
   // The flag entry left out of this table reads as set.
-  EXPECT_TRUE(launcherState.allowMultipleInstances);
+  EXPECT_TRUE(launcherConfig.allowMultipleInstances);
   EXPECT_EQ(launcherConfig.msgAlreadyRunning, "Tamo ya est\xE1 activo.");
   EXPECT_EQ(launcherConfig.msgServiceOnly, "El programa s\xF3lo puede correr como un servicio.");
   EXPECT_EQ(launcherConfig.stdOutFile, "stdout.log");
@@ -114,7 +114,7 @@ TEST_F(Configuration, IniFileOverridesSixValues) {
     EXPECT_EQ(launcherConfig.stdOutFile, c.stdOutFile);
     EXPECT_EQ(launcherConfig.stdOutMode, c.stdOutMode);
     EXPECT_EQ(launcherConfig.stdErrMode, c.stdErrMode);
-    EXPECT_EQ(launcherState.showConsole, c.showConsole);
+    EXPECT_EQ(launcherConfig.showConsole, c.showConsole);
     TearDown();
   }
 }

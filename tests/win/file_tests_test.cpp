@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "launcher/file_tests.h"
-#include "launcher/unique_handle.h"
+#include "base/file_tests.h"
+#include "base/unique_handle.h"
 
 namespace {
 

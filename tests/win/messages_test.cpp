@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "launcher/records.h"
+#include "config/configuration.h"
 #include "tests/win/captured_streams.h"
 #include "ui/messages.h"
 
@@ -22,8 +22,7 @@ class Messages : public ::testing::Test {
  protected:
   void SetUp() override {
     launcherConfig = LauncherConfig{};
-    launcherState = LauncherState{};
-    launcherConfig.messageMode = kConsole;
+    messageTarget = MessageTarget{};
   }
 };
 
@@ -72,7 +71,7 @@ TEST_F(Messages, ReasonForAnUnknownErrorCode) {
 }
 
 TEST_F(Messages, ErrorsAreSilentWhileShowErrorsIsClear) {
-  launcherState.showErrors = false;
+  showErrors = false;
   CapturedStreams streams;
   ShowError("error");
   ShowErrorWithReason("error with reason");
@@ -101,7 +100,7 @@ TEST_F(Messages, DetailsOnTheConsoleFollowTheMessage) {
 // before the service registered its source registers one rather than being
 // lost.
 TEST_F(Messages, ServiceMessagesGoToTheEventLogWithASourceOnDemand) {
-  launcherState.runningAsService = true;
+  messageTarget.runningAsService = true;
   launcherConfig.serviceName = "TamoService";
   CapturedStreams streams;
   ShowError("Internal error RC000003");
@@ -109,8 +108,8 @@ TEST_F(Messages, ServiceMessagesGoToTheEventLogWithASourceOnDemand) {
   auto [out, err] = streams.Take();
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "");
-  EXPECT_NE(launcherState.eventSource, nullptr);
-  DeregisterEventSource(launcherState.eventSource);
+  EXPECT_NE(CurrentEventSource(), nullptr);
+  DeregisterServiceEventSource();
 }
 
 TEST(CenterWindow, PlacesLargerWindowsAtNegativePositionsKeepingTheirSize) {

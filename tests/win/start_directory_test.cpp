@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "launcher/records.h"
-#include "launcher/startup.h"
+#include "config/configuration.h"
 #include "runtime/java_vm.h"
 #include "tests/win/captured_streams.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ std::string SystemText(DWORD error) {
 
 TEST(StartDirectory, LongerThanThePathLimitIsRefusedOnlyForAReturnToIt) {
   launcherConfig = LauncherConfig{};
-  launcherState = LauncherState{};
-  launcherConfig.messageMode = kConsole;
+  messageTarget = MessageTarget{};
   launcherConfig.msgFileAccess = "Error en acceso a fichero/directorio: %s";
 
   wchar_t base[MAX_PATH];
@@ -44,12 +43,11 @@ TEST(StartDirectory, LongerThanThePathLimitIsRefusedOnlyForAReturnToIt) {
   // Elsewhere, as the launcher is once it has entered its own directory.
   SetCurrentDirectoryW(own);
   bool keptWithoutReturn = ChangeWorkingDirectory(false);
-  launcherState.restoreStartDirectory = true;
+  launcherConfig.restoreStartDirectory = true;
   bool returned = ChangeWorkingDirectory(false);
   auto [out, err] = streams.Take();
 
   EXPECT_TRUE(saved);
-  EXPECT_STREQ(launcherConfig.startDirectory, "");
   EXPECT_TRUE(keptWithoutReturn);
   EXPECT_FALSE(returned);
   EXPECT_EQ(out, "");
@@ -61,9 +59,8 @@ TEST(StartDirectory, LongerThanThePathLimitIsRefusedOnlyForAReturnToIt) {
 
   // A start directory within the limit is kept, and returned to.
   launcherConfig = LauncherConfig{};
-  launcherState = LauncherState{};
-  launcherConfig.messageMode = kConsole;
-  launcherState.restoreStartDirectory = true;
+  messageTarget = MessageTarget{};
+  launcherConfig.restoreStartDirectory = true;
   std::wstring shortDirectory = std::wstring(base) + L"vantrel-long-start-" + std::to_wstring(GetCurrentProcessId());
   ASSERT_TRUE(SetCurrentDirectoryW(shortDirectory.c_str()));
   EXPECT_TRUE(SaveStartDirectory());

@@ -1,6 +1,6 @@
 #include "tools/builder/archive_resource.h"
 
-#include "launcher/archive_resource.h"
+#include "archives/archive_resource.h"
 
 #include <cstring>
 #include <set>

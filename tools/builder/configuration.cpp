@@ -1,6 +1,6 @@
 #include "tools/builder/configuration.h"
 
-#include "launcher/archive_resource.h"
+#include "archives/archive_resource.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +13,8 @@
 
 #include <toml++/toml.h>
 
-#include "launcher/scramble.h"
+#include "config/resource_ids.h"
+#include "config/scramble.h"
 #include "tools/builder/binary.h"
 #include "tools/builder/build_error.h"
 #include "tools/builder/cp1252.h"
@@ -877,7 +878,7 @@ bool Owned(const Resource& r) {
     case kRtBitmap:
       return !r.name.IsName() && r.name.id == kSplashBitmapId;
     case kRtRcData:
-      return !r.name.IsName() && r.name.id == kArchiveResourceId;
+      return !r.name.IsName() && r.name.id == resource_id::kArchives;
     default:
       return false;
   }
@@ -948,7 +949,7 @@ std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, Launch
   Resource archives = std::move(configuration.archiveResource);
   if (archives.data.empty()) archives.data = MakeArchiveResource(configuration.archives);
   archives.type = ResourceKey::Number(kRtRcData);
-  archives.name = ResourceKey::Number(kArchiveResourceId);
+  archives.name = ResourceKey::Number(resource_id::kArchives);
   archives.language = kNeutralLanguage;
   resources.push_back(std::move(archives));
   resources.push_back(Make(kRtVersion, 1, MakeVersionResource(configuration.version)));
@@ -964,7 +965,7 @@ LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& re
   }
   LauncherConfiguration configuration;
   configuration.strings = ReadStringTable(resources, fileName);
-  if (const Resource* archives = FindResource(resources, kRtRcData, kArchiveResourceId)) {
+  if (const Resource* archives = FindResource(resources, kRtRcData, resource_id::kArchives)) {
     configuration.archives = ReadArchiveResource(archives->data, fileName);
     configuration.archiveResource.data = archives->data;
   }

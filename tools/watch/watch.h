@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/unique_handle.h"
+#include "base/unique_handle.h"
 
 struct WatchedWindow {
   HWND handle = nullptr;

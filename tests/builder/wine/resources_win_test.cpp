@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/scramble.h"
+#include "config/scramble.h"
 
 namespace {
 

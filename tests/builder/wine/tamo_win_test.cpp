@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/unique_handle.h"
+#include "base/unique_handle.h"
 #include "tools/watch/watch.h"
 
 #ifdef _WIN64

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "launcher/text_buffer.h"
+#include "base/text_buffer.h"
 
 // The class-path option of the Java VM. BuildClassPathOption, ExpandDirectory
 // and ExpandVariables talk to Windows (class_path_win.cpp); the rest is plain
@@ -22,7 +22,7 @@ bool BuildClassPathOption();
 bool ExpandDirectory(TextBuffer* entries, char* directory);
 
 // text with every %NAME% replaced by the environment's value, %JAVA_HOME% by
-// launcherState.registryJavaHome. The result is malloc'ed; release with free.
+// the JavaHome of the registry version found. The result is malloc'ed; release with free.
 char* ExpandVariables(const char* text);
 
 // Portable helpers.

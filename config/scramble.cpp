@@ -1,4 +1,4 @@
-#include "launcher/scramble.h"
+#include "config/scramble.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "launcher/archives.h"
+#include "archives/archives.h"
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -8,17 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "launcher/archive_resource.h"
-#include "launcher/config_ids.h"
-#include "launcher/configuration.h"
-#include "launcher/records.h"
-#include "launcher/startup.h"
-#include "launcher/unique_handle.h"
+#include "archives/archive_resource.h"
+#include "config/resource_ids.h"
+#include "config/configuration.h"
+#include "base/process.h"
+#include "base/unique_handle.h"
 #include "ui/messages.h"
 
 namespace {
 
-constexpr char kCleanupSwitch[] = "-vtremovetemporaryjarfiles";
+// How many archives this process extracted (or found up to date). Main
+// thread only.
+std::int32_t extractedCount = 0;
+
 constexpr DWORD kCleanupWaitMs = 30000;
 // How long a start waits for another process's work on the same extraction
 // directory: far beyond writing any archive, short of hanging for ever on a
@@ -29,7 +31,7 @@ constexpr DWORD kCleanupCreationFlags = DETACHED_PROCESS | CREATE_DEFAULT_ERROR_
 // The archive resource's bytes, mapped for the life of the process. False
 // when there are no archives: no resource, at most one byte, or not loadable.
 bool FindArchiveResource(const void** data, DWORD* size) {
-  HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(kArchiveResourceId), MAKEINTRESOURCEA(10));  // RT_RCDATA
+  HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(resource_id::kArchives), RT_RCDATA);
   if (resource == nullptr) return false;
   *size = SizeofResource(nullptr, resource);
   if (*size <= 1) return false;
@@ -198,11 +200,11 @@ void ExtractArchives() {
   if (!FindArchiveResource(&data, &size)) return;
   std::vector<ArchiveEntry> archives;
   if (!ReadArchives(data, size, &archives, true)) return;
-  launcherState.extractedCount = static_cast<std::int32_t>(archives.size());
+  extractedCount = static_cast<std::int32_t>(archives.size());
 
   const char* fileAccessMessage = launcherConfig.msgFileAccess.c_str();
   std::string directory;
-  if (!ChooseDirectory(launcherState.extractionMode, launcherConfig.mainClassScrambled, fileAccessMessage,
+  if (!ChooseDirectory(launcherConfig.extractionMode, launcherConfig.mainClassScrambled, fileAccessMessage,
                        &directory)) {
     return;
   }
@@ -214,7 +216,7 @@ void ExtractArchives() {
   {
     // Also over making the directory, which a clean-up may be removing.
     ExtractionLock lock(directory);
-    if (launcherState.extractionMode != 0) {
+    if (launcherConfig.extractionMode != 0) {
       // Not examined: an existing directory is simply used, and a missing one
       // makes the first write fail with its own report.
       CreateDirectoryA(directory.c_str(), nullptr);
@@ -226,7 +228,7 @@ void ExtractArchives() {
   if (failed != archives.size()) {
     // Reported once the lock is released: a message waits for the user,
     // other starts need not.
-    ShowErrorWithReason(launcherConfig.msgJvmNotFound.c_str(), paths[failed].c_str());
+    ShowErrorWithReason(launcherConfig.msgArchiveNotWritten.c_str(), paths[failed].c_str());
     // classPath stays as configured.
     return;
   }
@@ -254,9 +256,15 @@ void StartCleanupChild() {
   if (CreateProcessA(path, commandLine.data(), nullptr, nullptr, TRUE, kCleanupCreationFlags, nullptr, nullptr,
                      &startup, &child)) {
     // Not waited for: the child waits for this process instead.
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+    UniqueHandle thread(child.hThread);
+    UniqueHandle process(child.hProcess);
   }
+}
+
+int ExtractedArchiveCount() { return extractedCount; }
+
+void ScheduleArchiveRemoval() {
+  if (extractedCount >= 1 && launcherConfig.deleteExtractedOnExit) StartCleanupChild();
 }
 
 void RemoveExtractedFiles(unsigned long processId) {
@@ -266,7 +274,6 @@ void RemoveExtractedFiles(unsigned long processId) {
     if (launcher) WaitForSingleObject(launcher.get(), kCleanupWaitMs);
   }
 
-  launcherState.extractionMode = std::atoi(LoadConfigString(nullptr, config_id::kExtractionMode).c_str());
   const void* data = nullptr;
   DWORD size = 0;
   if (!FindArchiveResource(&data, &size)) return;
@@ -275,9 +282,13 @@ void RemoveExtractedFiles(unsigned long processId) {
   if (!ReadArchives(data, size, &archives, false)) return;
 
   std::string fileAccessMessage = LoadConfigString(nullptr, config_id::kMsgFileAccess);
-  std::int32_t mode = launcherState.extractionMode;
+  std::int32_t mode = std::atoi(LoadConfigString(nullptr, config_id::kExtractionMode).c_str());
   // Deleting relative paths anywhere else could remove another program's files.
-  if ((mode == 0 || mode == 1) && !EnterExecutableDirectory(fileAccessMessage.c_str())) return;
+  std::string failed;
+  if ((mode == 0 || mode == 1) && !EnterExecutableDirectory(&failed)) {
+    ReportFileAccessFailure(fileAccessMessage.c_str(), failed.c_str());
+    return;
+  }
   std::string directory;
   if (!ChooseDirectory(mode, LoadConfigString(nullptr, config_id::kMainClass), fileAccessMessage.c_str(),
                        &directory)) {

@@ -1,4 +1,4 @@
-#include "launcher/allocation.h"
+#include "base/allocation.h"
 
 #include <cstdlib>
 

@@ -1,16 +1,17 @@
-#include "launcher/class_path.h"
+#include "runtime/class_path.h"
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "launcher/archive_resource.h"
-#include "launcher/command_line.h"
-#include "launcher/file_tests.h"
-#include "launcher/records.h"
-#include "launcher/unique_handle.h"
+#include "archives/archive_resource.h"
+#include "base/command_line.h"
+#include "base/file_tests.h"
+#include "config/configuration.h"
+#include "runtime/java_runtime.h"
+#include "base/unique_handle.h"
 #include "ui/messages.h"
 
 bool ExpandDirectory(TextBuffer* entries, char* directory) {
@@ -75,7 +76,7 @@ const char* ProcessEnvironmentValue(const char* name) {
 }  // namespace
 
 char* ExpandVariables(const char* text) {
-  return ExpandReferences(text, launcherState.registryJavaHome, ProcessEnvironmentValue);
+  return ExpandReferences(text, javaRuntime.registryJavaHome, ProcessEnvironmentValue);
 }
 
 bool BuildClassPathOption() {

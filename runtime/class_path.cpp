@@ -1,9 +1,9 @@
-#include "launcher/class_path.h"
+#include "runtime/class_path.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/allocation.h"
+#include "base/allocation.h"
 
 namespace {
 

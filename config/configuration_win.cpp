@@ -1,16 +1,17 @@
-#include "launcher/configuration.h"
+#include "config/configuration.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/allocation.h"
-#include "launcher/archives.h"
-#include "launcher/config_ids.h"
-#include "launcher/config_values.h"
-#include "launcher/path_list.h"
-#include "launcher/records.h"
-#include "launcher/scramble.h"
+#include "base/allocation.h"
+#include "config/resource_ids.h"
+#include "config/config_values.h"
+#include "base/path_list.h"
+#include "base/process.h"
+#include "config/scramble.h"
+
+LauncherConfig launcherConfig;
 
 namespace {
 
@@ -25,7 +26,7 @@ struct TextSetting {
 
 struct FlagSetting {
   UINT id;
-  bool LauncherState::*field;
+  bool LauncherConfig::*field;
 };
 
 // Loading order of the texts, flags and messages.
@@ -52,20 +53,20 @@ constexpr TextSetting kTexts[] = {
 };
 
 constexpr FlagSetting kFlags[] = {
-    {config_id::kChangeDirectoryEarly, &LauncherState::changeDirectoryEarly},
-    {config_id::kAllowMultipleInstances, &LauncherState::allowMultipleInstances},
-    {config_id::kSplashWaitForWindow, &LauncherState::splashWaitForWindow},
-    {config_id::kServiceManualStart, &LauncherState::serviceManualStart},
-    {config_id::kServiceStopBySystemExit, &LauncherState::serviceStopBySystemExit},
-    {config_id::kRestoreStartDirectory, &LauncherState::restoreStartDirectory},
-    {config_id::kServiceInteractive, &LauncherState::serviceInteractive},
-    {config_id::kDeleteExtractedOnExit, &LauncherState::deleteExtractedOnExit},
+    {config_id::kChangeDirectoryEarly, &LauncherConfig::changeDirectoryEarly},
+    {config_id::kAllowMultipleInstances, &LauncherConfig::allowMultipleInstances},
+    {config_id::kSplashWaitForWindow, &LauncherConfig::splashWaitForWindow},
+    {config_id::kServiceManualStart, &LauncherConfig::serviceManualStart},
+    {config_id::kServiceStopBySystemExit, &LauncherConfig::serviceStopBySystemExit},
+    {config_id::kRestoreStartDirectory, &LauncherConfig::restoreStartDirectory},
+    {config_id::kServiceInteractive, &LauncherConfig::serviceInteractive},
+    {config_id::kDeleteExtractedOnExit, &LauncherConfig::deleteExtractedOnExit},
 };
 
 constexpr TextSetting kMessages[] = {
     {config_id::kMsgAlreadyRunning, &LauncherConfig::msgAlreadyRunning},
     {config_id::kMsgFileAccess, &LauncherConfig::msgFileAccess},
-    {config_id::kMsgJvmNotFound, &LauncherConfig::msgJvmNotFound},
+    {config_id::kMsgArchiveNotWritten, &LauncherConfig::msgArchiveNotWritten},
     {config_id::kMsgServiceStarted, &LauncherConfig::msgServiceStarted},
     {config_id::kMsgServiceStopped, &LauncherConfig::msgServiceStopped},
     {config_id::kMsgServiceCannotStart, &LauncherConfig::msgServiceCannotStart},
@@ -73,7 +74,7 @@ constexpr TextSetting kMessages[] = {
     {config_id::kMsgServiceAlreadyInstalled, &LauncherConfig::msgServiceAlreadyInstalled},
     {config_id::kMsgServiceInstalled, &LauncherConfig::msgServiceInstalled},
     {config_id::kMsgServiceUninstalled, &LauncherConfig::msgServiceUninstalled},
-    {config_id::kMsgJavaVersionMissing, &LauncherConfig::msgJavaVersionMissing},
+    {config_id::kMsgJavaNotFound, &LauncherConfig::msgJavaNotFound},
     {config_id::kMsgCannotLoadJvm, &LauncherConfig::msgCannotLoadJvm},
     {config_id::kMsgNoJniInterfaces, &LauncherConfig::msgNoJniInterfaces},
     {config_id::kMsgCannotCreateVm, &LauncherConfig::msgCannotCreateVm},
@@ -86,11 +87,17 @@ constexpr TextSetting kMessages[] = {
     {config_id::kMsgServiceOnly, &LauncherConfig::msgServiceOnly},
 };
 
-// Row of priorityClasses, compared unsigned so that negative indexes are out
+// The priority setting's values 0 to 5.
+constexpr DWORD kPriorityClasses[] = {
+    REALTIME_PRIORITY_CLASS,     HIGH_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS,
+    NORMAL_PRIORITY_CLASS,       BELOW_NORMAL_PRIORITY_CLASS, IDLE_PRIORITY_CLASS,
+};
+
+// Row of kPriorityClasses, compared unsigned so that negative indexes are out
 // of range; any other value leaves the priority alone.
 void ApplyPriority(std::int32_t index) {
-  if (static_cast<std::uint32_t>(index) < std::size(launcherState.priorityClasses)) {
-    SetPriorityClass(GetCurrentProcess(), launcherState.priorityClasses[index]);
+  if (static_cast<std::uint32_t>(index) < std::size(kPriorityClasses)) {
+    SetPriorityClass(GetCurrentProcess(), kPriorityClasses[index]);
   }
 }
 
@@ -110,9 +117,8 @@ void ApplyIniFile() {
 
   // The profile functions look for bare names in the Windows directory, so
   // the file is named by its full path in the current directory.
-  char directory[261];
-  DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
-  if (length == 0 || length >= sizeof directory) return;
+  char directory[kDirectoryBufferSize];
+  if (!ReadCurrentDirectory(directory)) return;
   std::string iniPath = std::string(directory) + "\\" + launcherConfig.iniFileName;
 
   auto replace = [&](const char* key, std::string& field) {
@@ -129,8 +135,8 @@ void ApplyIniFile() {
   // Last, so that a console overrides the file modes set just above.
   std::string showConsole = ReadIniValue("ShowConsole", iniPath);
   if (!showConsole.empty()) {
-    launcherState.showConsole = showConsole == "1";
-    if (launcherState.showConsole) {
+    launcherConfig.showConsole = showConsole == "1";
+    if (launcherConfig.showConsole) {
       launcherConfig.stdOutMode = 0;
       launcherConfig.stdErrMode = 0;
     }
@@ -164,20 +170,19 @@ void ExtendPath() {
 
 void LoadConfiguration() {
   LauncherConfig& config = launcherConfig;
-  LauncherState& state = launcherState;
 
   config.mainClassScrambled = LoadConfigString(nullptr, config_id::kMainClass);
   config.mainClass = DescrambleText(config.mainClassScrambled.c_str());
 
   for (const TextSetting& setting : kTexts) config.*setting.field = LoadConfigString(nullptr, setting.id);
-  for (const FlagSetting& setting : kFlags) state.*setting.field = ParseFlag(LoadConfigString(nullptr, setting.id));
+  for (const FlagSetting& setting : kFlags) config.*setting.field = ParseFlag(LoadConfigString(nullptr, setting.id));
 
-  state.extractionMode = ParseNumber(LoadConfigString(nullptr, config_id::kExtractionMode));
+  config.extractionMode = ParseNumber(LoadConfigString(nullptr, config_id::kExtractionMode));
   config.splashSeconds = ParseNumber(LoadConfigString(nullptr, config_id::kSplashSeconds));
   ApplyPriority(ParseNumber(LoadConfigString(nullptr, config_id::kPriority)));
   config.stdOutMode = ParseNumber(LoadConfigString(nullptr, config_id::kStdOutMode));
   config.stdErrMode = ParseNumber(LoadConfigString(nullptr, config_id::kStdErrMode));
-  state.serviceOnly = ParseFlag(LoadConfigString(nullptr, config_id::kServiceOnly));
+  config.serviceOnly = ParseFlag(LoadConfigString(nullptr, config_id::kServiceOnly));
 
   config.jniVersionText = LoadConfigString(nullptr, config_id::kJniVersion);
   config.jniVersion = ParseHexadecimal(config.jniVersionText);
@@ -190,12 +195,4 @@ void LoadConfiguration() {
 
   if (!config.iniFileName.empty()) ApplyIniFile();
   if (!config.jvmPath.empty()) ExtendPath();
-
-  // Installing or removing the service extracts nothing, whether or not a
-  // service is configured.
-  if (state.firstArgument != nullptr &&
-      (config.installSwitch == state.firstArgument || config.uninstallSwitch == state.firstArgument)) {
-    return;
-  }
-  ExtractArchives();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <utility>
 

@@ -6,9 +6,6 @@
 #include <string_view>
 #include <vector>
 
-// Identifier of the RT_RCDATA resource that carries the embedded archives.
-inline constexpr unsigned kArchiveResourceId = 16000;
-
 // Longest path, in characters without the terminator, that the system's ANSI
 // file functions take (MAX_PATH is 260 with the terminator).
 inline constexpr std::size_t kMaxPathLength = 259;

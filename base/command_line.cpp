@@ -1,9 +1,9 @@
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/allocation.h"
+#include "base/allocation.h"
 
 namespace {
 

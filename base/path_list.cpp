@@ -1,4 +1,4 @@
-#include "launcher/path_list.h"
+#include "base/path_list.h"
 
 #include <cstring>
 

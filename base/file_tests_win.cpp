@@ -1,6 +1,6 @@
-#include "launcher/file_tests.h"
+#include "base/file_tests.h"
 
-#include "launcher/windows_api.h"
+#include "base/windows_api.h"
 
 #include <cstdio>
 #include <cstring>

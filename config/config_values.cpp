@@ -1,4 +1,4 @@
-#include "launcher/config_values.h"
+#include "config/config_values.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
-#include "launcher/text_buffer.h"
+#include "base/text_buffer.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/allocation.h"
+#include "base/allocation.h"
 
 void AppendText(TextBuffer* buffer, const char* text) {
   if (text == nullptr) return;

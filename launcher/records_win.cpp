@@ -1,4 +1,0 @@
-#include "launcher/records.h"
-
-LauncherConfig launcherConfig;
-LauncherState launcherState;

@@ -1,0 +1,176 @@
+// Installing and removing the service: the control manager's entry and the
+// registry values of its event-log source and description.
+
+#include "service/service.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/process.h"
+#include "base/unique_handle.h"
+#include "config/configuration.h"
+#include "service/service_run.h"
+#include "ui/messages.h"
+
+namespace {
+
+// The service's command line and the registry key paths are formed in
+// buffers of this size, the launcher's path is read into MAX_PATH bytes; a
+// text that does not fit is refused, never cut.
+constexpr std::size_t kLineSize = 272;
+
+constexpr char kCommandLineFormat[] = "\"%s\" %s";
+constexpr char kEventLogKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+constexpr char kServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\";
+constexpr DWORD kAllEventTypes = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+
+// Formats into a fixed buffer. False, with ERROR_FILENAME_EXCED_RANGE as the
+// last error, when the text would not fit.
+bool FormatFixed(char (&buffer)[kLineSize], const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  int length = _vsnprintf(buffer, kLineSize, format, arguments);
+  va_end(arguments);
+  if (length < 0 || static_cast<std::size_t>(length) >= kLineSize) {
+    buffer[0] = '\0';
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  return true;
+}
+
+// The dependency text as a list of names, each ended by a zero byte, the list
+// by a second one. Null when the text is empty. Released with free.
+char* DependencyList(const std::string& text) {
+  if (text.empty()) return nullptr;
+  char* list = static_cast<char*>(std::calloc(text.size() + 2, 1));
+  if (list == nullptr) return nullptr;
+  std::memcpy(list, text.data(), text.size());
+  for (char* c = list; *c != '\0'; ++c) {
+    if (*c == ';') *c = '\0';
+  }
+  return list;
+}
+
+// Sets one value in an existing key. Registry calls return their error
+// instead of setting the thread's last error; it is made the last error here,
+// for the caller's report.
+int WriteRegistryValue(HKEY root, const char* path, const char* name, DWORD type, const void* data,
+                       DWORD size) {
+  HKEY opened = nullptr;
+  LONG result = RegOpenKeyExA(root, path, 0, KEY_WRITE, &opened);
+  if (result != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(result));
+    return -1;
+  }
+  UniqueKey key(opened);
+  result = RegSetValueExA(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
+  if (result != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(result));
+    return 1;
+  }
+  return 0;
+}
+
+
+}  // namespace
+
+DWORD ReportFailure() {
+  // Read first: showing the text may change it.
+  DWORD error = GetLastError();
+  ShowLastSystemError();
+  return error != NO_ERROR ? error : ERROR_INVALID_FUNCTION;
+}
+
+int CreateRegistryKey(HKEY root, const char* path) {
+  HKEY created = nullptr;
+  LONG result = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                &created, nullptr);
+  if (result != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(result));
+    return -1;
+  }
+  UniqueKey key(created);
+  return 0;
+}
+
+int WriteRegistryExpandString(HKEY root, const char* path, const char* name, const char* text) {
+  return WriteRegistryValue(root, path, name, REG_EXPAND_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
+}
+
+int WriteRegistryDword(HKEY root, const char* path, const char* name, DWORD value) {
+  return WriteRegistryValue(root, path, name, REG_DWORD, &value, sizeof value);
+}
+
+int QueryServiceInstalled(const char* name) {
+  UniqueServiceHandle manager(OpenSCManagerA(nullptr, SERVICES_ACTIVE_DATABASEA, SC_MANAGER_CREATE_SERVICE));
+  if (!manager) return -1;
+  UniqueServiceHandle service(OpenServiceA(manager.get(), name, SERVICE_QUERY_CONFIG));
+  if (service) return 1;
+  return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : -1;
+}
+
+DWORD InstallService(const char* name, const char* description) {
+  const LauncherConfig& config = launcherConfig;
+  UniqueServiceHandle manager(OpenSCManagerA(nullptr, SERVICES_ACTIVE_DATABASEA, SC_MANAGER_CREATE_SERVICE));
+  if (!manager) {
+    return ReportFailure();
+  }
+
+  // Every fixed-size text is formed before anything is created, so that one
+  // that does not fit changes nothing.
+  char path[MAX_PATH];
+  char commandLine[kLineSize];
+  char eventLogKey[kLineSize];
+  char serviceKey[kLineSize];
+  if (!ReadLauncherPath(path) || !FormatFixed(commandLine, kCommandLineFormat, path, config.serviceRunSwitch.c_str()) ||
+      !FormatFixed(eventLogKey, "%s%s", kEventLogKey, name) || !FormatFixed(serviceKey, "%s%s", kServiceKey, name)) {
+    return ReportFailure();
+  }
+
+  char* dependencies = DependencyList(config.serviceDependencies);
+  DWORD type = SERVICE_WIN32_OWN_PROCESS | (config.serviceInteractive ? SERVICE_INTERACTIVE_PROCESS : 0);
+  DWORD start = config.serviceManualStart ? SERVICE_DEMAND_START : SERVICE_AUTO_START;
+  UniqueServiceHandle service(CreateServiceA(manager.get(), name, name, SERVICE_ALL_ACCESS, type, start,
+                                             SERVICE_ERROR_NORMAL, commandLine, nullptr, nullptr, dependencies,
+                                             nullptr, nullptr));
+  DWORD createError = GetLastError();
+  std::free(dependencies);
+  if (!service) {
+    SetLastError(createError);
+    return ReportFailure();
+  }
+  service.reset();
+  manager.reset();
+
+  // The launcher carries the message table that the event log reads.
+  if (CreateRegistryKey(HKEY_LOCAL_MACHINE, eventLogKey) != 0 ||
+      WriteRegistryExpandString(HKEY_LOCAL_MACHINE, eventLogKey, "EventMessageFile", path) != 0 ||
+      WriteRegistryDword(HKEY_LOCAL_MACHINE, eventLogKey, "TypesSupported", kAllEventTypes) != 0) {
+    return ReportFailure();
+  }
+  if (description == nullptr || description[0] == '\0') return 0;
+  if (WriteRegistryExpandString(HKEY_LOCAL_MACHINE, serviceKey, "Description", description) != 0) {
+    return ReportFailure();
+  }
+  return 0;
+}
+
+DWORD UninstallService(const char* name) {
+  UniqueServiceHandle manager(OpenSCManagerA(nullptr, SERVICES_ACTIVE_DATABASEA, SC_MANAGER_ALL_ACCESS));
+  if (!manager) {
+    return ReportFailure();
+  }
+  UniqueServiceHandle service(OpenServiceA(manager.get(), name, DELETE));
+  if (!service) {
+    return ReportFailure();
+  }
+  if (!DeleteService(service.get())) {
+    return ReportFailure();
+  }
+  return 0;
+}
+
