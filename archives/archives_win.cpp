@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "archives/archive_resource.h"
-#include "config/resource_ids.h"
-#include "config/configuration.h"
+#include "base/last_error.h"
 #include "base/process.h"
 #include "base/unique_handle.h"
+#include "config/configuration.h"
+#include "config/resource_ids.h"
 #include "ui/messages.h"
 
 namespace {
@@ -178,18 +179,13 @@ bool ExtractArchive(const std::string& path, const ArchiveEntry& archive) {
   if (IsUpToDate(path.c_str(), archive, time)) return true;
 
   const std::string partial = path + kPartialSuffix;
-  DWORD error = NO_ERROR;
-  if (!WriteArchiveFile(partial.c_str(), archive, time)) {
-    error = GetLastError();
-  } else if (MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (WriteArchiveFile(partial.c_str(), archive, time) &&
+      MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return true;
-  } else {
-    error = GetLastError();
   }
+  ScopedLastError keep;
   DeleteFileA(partial.c_str());
-  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  SetLastError(error);
-  return false;
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace

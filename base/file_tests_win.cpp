@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-int GetPathKind(const char* path) {
-  if (std::strchr(path, '%') != nullptr) return 0;
+PathKind GetPathKind(const char* path) {
+  if (std::strchr(path, '%') != nullptr) return PathKind::kFile;
   DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
 }
 
 bool IsFileMissing(const char* path) {

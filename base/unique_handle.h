@@ -2,6 +2,8 @@
 
 #include "base/windows_api.h"
 
+#include "base/last_error.h"
+
 #include <utility>
 
 // Owns one Win32 handle. Traits give the handle type, the value that means
@@ -32,9 +34,8 @@ class UniqueResource {
   void reset(Type value = Traits::None()) {
     Type old = std::exchange(value_, value);
     if (old != Traits::None()) {
-      DWORD error = GetLastError();
+      ScopedLastError keep;
       Traits::Close(old);
-      SetLastError(error);
     }
   }
 
@@ -61,6 +62,7 @@ inline void CloseKey(HKEY h) { RegCloseKey(h); }
 inline void CloseModule(HMODULE h) { FreeLibrary(h); }
 inline void CloseService(SC_HANDLE h) { CloseServiceHandle(h); }
 inline void CloseBitmap(HBITMAP h) { DeleteObject(h); }
+inline void CloseEventSource(HANDLE h) { DeregisterEventSource(h); }
 }  // namespace unique_handle_traits
 
 using UniqueHandle = UniqueResource<unique_handle_traits::NullIsNone<HANDLE, unique_handle_traits::CloseKernelHandle>>;
@@ -70,3 +72,4 @@ using UniqueKey = UniqueResource<unique_handle_traits::NullIsNone<HKEY, unique_h
 using UniqueModule = UniqueResource<unique_handle_traits::NullIsNone<HMODULE, unique_handle_traits::CloseModule>>;
 using UniqueServiceHandle = UniqueResource<unique_handle_traits::NullIsNone<SC_HANDLE, unique_handle_traits::CloseService>>;
 using UniqueBitmap = UniqueResource<unique_handle_traits::NullIsNone<HBITMAP, unique_handle_traits::CloseBitmap>>;
+using UniqueEventSource = UniqueResource<unique_handle_traits::NullIsNone<HANDLE, unique_handle_traits::CloseEventSource>>;

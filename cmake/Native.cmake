@@ -17,6 +17,11 @@ target_compile_definitions(vantrel_unit_tests PRIVATE
   VANTREL_STORED_MAIN_CLASS="${VANTREL_STORED_MAIN_CLASS}")
 gtest_discover_tests(vantrel_unit_tests)
 
+# Every include of the launcher's folders stays within the layers that
+# folder declares in CMakeLists.txt.
+add_test(NAME layer_includes
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/harness/check_layers.py includes ${CMAKE_SOURCE_DIR})
+
 # The test Java runtime's archive reader, which builds everywhere.
 add_executable(test_jvm_archive_tests
   tests/jvm/zip_directory_test.cpp tests/jvm/zip_directory.cpp tests/jvm/class_path.cpp)

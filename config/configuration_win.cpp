@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "base/allocation.h"
-#include "config/resource_ids.h"
-#include "config/config_values.h"
 #include "base/path_list.h"
 #include "base/process.h"
+#include "config/config_values.h"
+#include "config/resource_ids.h"
 #include "config/scramble.h"
 
 LauncherConfig launcherConfig;

@@ -9,9 +9,9 @@
 #include "archives/archive_resource.h"
 #include "base/command_line.h"
 #include "base/file_tests.h"
+#include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "runtime/java_runtime.h"
-#include "base/unique_handle.h"
 #include "ui/messages.h"
 
 bool ExpandDirectory(TextBuffer* entries, char* directory) {
@@ -91,7 +91,7 @@ bool BuildClassPathOption() {
       // Every entry stays in the list, whether it exists or not.
       AppendText(&entries, entry);
       AppendText(&entries, ";");
-      if (GetPathKind(entry) == 1 && !ExpandDirectory(&entries, entry)) {
+      if (GetPathKind(entry) == PathKind::kDirectory && !ExpandDirectory(&entries, entry)) {
         FreeTextBuffer(&options);
         FreeTextBuffer(&entries);
         return false;

@@ -26,6 +26,6 @@
 bool FindJavaRuntime(char* result, std::size_t size, std::string* report);
 
 // Reads a string value (REG_SZ, or REG_EXPAND_SZ left unexpanded) of a key
-// under root. 0: read; 1: missing or of another type; -1: the key does not
-// open. The buffer is always terminated when 0 is returned.
-int ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD size);
+// under root into buffer, always terminated. False when the key does not
+// open, or the value is missing, of another type or does not fit.
+bool ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD size);

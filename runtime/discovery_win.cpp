@@ -6,11 +6,11 @@
 
 #include "base/command_line.h"
 #include "base/file_tests.h"
-#include "config/configuration.h"
-#include "runtime/java_runtime.h"
 #include "base/unique_handle.h"
+#include "config/configuration.h"
 #include "runtime/discovery_rules.h"
 #include "runtime/failure_reports.h"
+#include "runtime/java_runtime.h"
 #include "ui/messages.h"
 
 namespace {
@@ -18,9 +18,9 @@ namespace {
 // A 32-bit launcher reads the registry's 32-bit view and can load only x86
 // libraries; a 64-bit one the 64-bit view and x86-64 libraries.
 #ifdef _WIN64
-constexpr std::uint16_t kOwnMachine = 0x8664;
+constexpr std::uint16_t kOwnMachine = IMAGE_FILE_MACHINE_AMD64;
 #else
-constexpr std::uint16_t kOwnMachine = 0x014C;
+constexpr std::uint16_t kOwnMachine = IMAGE_FILE_MACHINE_I386;
 #endif
 
 constexpr std::size_t kNameSize = 256;
@@ -153,10 +153,10 @@ bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, s
   if (!IsAcceptableVersion(versionPath, version)) return false;
   char* home = javaRuntime.registryJavaHome;
   home[0] = '\0';
-  if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "JavaHome", home, kHomeSize) != 0) home[0] = '\0';
+  if (!ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "JavaHome", home, kHomeSize)) home[0] = '\0';
   result[0] = '\0';
   bool runtimeLibRead =
-      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) == 0;
+      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size));
   if (runtimeLibRead && IsUsableRuntime(result)) return true;
   result[0] = '\0';
   if (home[0] == '\0') {
@@ -177,7 +177,7 @@ bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, s
 template <typename TryVersion>
 bool SearchVersions(const char* key, bool readCurrentVersion, TryVersion tryVersion) {
   char name[kNameSize];
-  if (readCurrentVersion && ReadRegistryString(HKEY_LOCAL_MACHINE, key, "CurrentVersion", name, sizeof name) == 0 &&
+  if (readCurrentVersion && ReadRegistryString(HKEY_LOCAL_MACHINE, key, "CurrentVersion", name, sizeof name) &&
       tryVersion(name)) {
     return true;
   }
@@ -211,7 +211,7 @@ bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* re
   if (!IsAcceptableVersion(std::string(root.key) + '\\' + name, name + prefixLength)) return false;
   char* home = javaRuntime.registryJavaHome;
   home[0] = '\0';
-  if (ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), root.homeValue, home, kHomeSize) != 0) {
+  if (!ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), root.homeValue, home, kHomeSize)) {
     home[0] = '\0';
   }
   // Installers write "Path" with a final backslash.
@@ -220,7 +220,7 @@ bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* re
   result[0] = '\0';
   bool runtimeLibRead =
       root.hasCurrentVersion &&
-      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size)) == 0;
+      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size));
   if (runtimeLibRead && IsUsableRuntime(result)) return true;
   result[0] = '\0';
   if (home[0] == '\0') {
@@ -312,22 +312,22 @@ bool RunSearchStep(char step, char* result, std::size_t size) {
 
 }  // namespace
 
-int ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD size) {
+bool ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD size) {
   HKEY opened = nullptr;
-  if (RegOpenKeyExA(root, subkey, 0, KEY_READ, &opened) != ERROR_SUCCESS) return -1;
+  if (RegOpenKeyExA(root, subkey, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
   UniqueKey key(opened);
   DWORD type = 0;
   DWORD length = size;
   if (RegQueryValueExA(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &length) !=
           ERROR_SUCCESS ||
       (type != REG_SZ && type != REG_EXPAND_SZ)) {
-    return 1;
+    return false;
   }
   // A stored string need not end in a terminator.
-  if (length > 0 && buffer[length - 1] == '\0') return 0;
-  if (length >= size) return 1;
+  if (length > 0 && buffer[length - 1] == '\0') return true;
+  if (length >= size) return false;
   buffer[length] = '\0';
-  return 0;
+  return true;
 }
 
 bool FindJavaRuntime(char* result, std::size_t size, std::string* report) {

@@ -32,3 +32,9 @@ bool ChangeWorkingDirectory(bool early);
 // message routines and the configured texts (valid while the configuration
 // lives, that is, for the whole process).
 JavaCallPlatform LauncherJavaCalls();
+
+// Asks the running VM to exit (System.exit(0)) from the calling thread,
+// attached for the call. Normally the process ends inside, through ExitHook.
+// False after showing why the VM was not asked; true when the call returned
+// without an exception.
+bool RequestSystemExit();

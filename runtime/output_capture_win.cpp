@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/allocation.h"
+#include "base/format.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "runtime/capture_buffer.h"
@@ -358,8 +359,9 @@ void CloseOutputPipe() {
 }
 
 jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) noexcept {
-  char text[4096] = {};
-  int count = _vsnprintf(text, sizeof text - 1, format, arguments);
+  char text[4096];
+  FormatInto(text, sizeof text, format, arguments);
+  jint count = static_cast<jint>(std::strlen(text));
   if (javaRuntime.legacyPlatform) {
     std::fputs(text, stderr);
     return count;
@@ -427,8 +429,7 @@ void ShowMessageWithCapturedOutput(const char* message, const char* report) {
 // The message formatted from format and arguments, then shown as above.
 void ShowFormattedWithCapturedOutput(const char* report, const char* format, va_list arguments) {
   char message[8192];
-  _vsnprintf(message, sizeof message - 1, format, arguments);
-  message[sizeof message - 1] = '\0';
+  FormatInto(message, sizeof message, format, arguments);
   ShowMessageWithCapturedOutput(message, report);
 }
 

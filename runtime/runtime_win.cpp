@@ -7,24 +7,22 @@
 
 #include <shlobj.h>
 
-#include "base/allocation.h"
 #include "archives/archives.h"
-#include "runtime/class_path.h"
+#include "base/allocation.h"
 #include "base/command_line.h"
-#include "config/configuration.h"
+#include "base/last_error.h"
 #include "base/process.h"
-#include "runtime/java_runtime.h"
+#include "base/unique_handle.h"
+#include "config/configuration.h"
+#include "runtime/class_path.h"
 #include "runtime/discovery.h"
 #include "runtime/failure_reports.h"
 #include "runtime/java_calls.h"
+#include "runtime/java_runtime.h"
 #include "runtime/output_capture.h"
 #include "runtime/termination.h"
 #include "runtime/vm_options.h"
-#include "base/last_error.h"
-#include "base/unique_handle.h"
 #include "ui/messages.h"
-
-JavaRuntime javaRuntime;
 
 namespace {
 
@@ -443,4 +441,8 @@ void StopJavaVM(void (*beforeUnload)()) {
   if (beforeUnload != nullptr) beforeUnload();
   UniqueModule library(runtime.library);
   runtime.library = nullptr;
+}
+
+bool RequestSystemExit() {
+  return RequestJavaExit(javaRuntime.vm, launcherConfig.jniVersion, LauncherJavaCalls());
 }

@@ -20,9 +20,3 @@ void SetBeforeExit(void (*action)());
 // Absorbs the log-off event so that logging off does not end the launcher;
 // every other event goes on to the earlier handlers.
 BOOL WINAPI ConsoleControlHandler(DWORD controlType) noexcept;
-
-// Asks the running VM to exit (System.exit(0)) from the calling thread,
-// attached for the call. Normally the process ends inside, through ExitHook.
-// False after showing why the VM was not asked; true when the call returned
-// without an exception.
-bool RequestSystemExit();

@@ -3,10 +3,7 @@
 #include <cstdlib>
 
 #include "archives/archives.h"
-#include "config/configuration.h"
-#include "runtime/java_calls.h"
 #include "runtime/java_runtime.h"
-#include "runtime/java_vm.h"
 #include "runtime/output_capture.h"
 #include "ui/messages.h"
 #include "ui/single_instance.h"
@@ -43,8 +40,4 @@ void JNICALL AbortHook() noexcept {
 
 BOOL WINAPI ConsoleControlHandler(DWORD controlType) noexcept {
   return controlType == CTRL_LOGOFF_EVENT ? TRUE : FALSE;
-}
-
-bool RequestSystemExit() {
-  return RequestJavaExit(javaRuntime.vm, launcherConfig.jniVersion, LauncherJavaCalls());
 }

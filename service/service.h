@@ -18,9 +18,14 @@ bool PrepareServiceRun(int count, char** vector);
 // installing a service that exists), never 0.
 bool HandleServiceCommand(int count, char** vector, DWORD* exitCode);
 
-// 1 when the service exists, 0 when it does not, -1 when the control manager
-// gives no answer, with the reason as the last error. Shows nothing.
-int QueryServiceInstalled(const char* name);
+enum class ServiceQuery {
+  kInstalled,
+  kNotInstalled,
+  kNoAnswer,  // the control manager gives none; the reason is the last error
+};
+
+// Whether the service exists. Shows nothing.
+ServiceQuery QueryServiceInstalled(const char* name);
 
 // Creates the service (command line: the launcher's quoted path and the run
 // switch), registers its event-log source and writes its description when
@@ -32,14 +37,6 @@ DWORD InstallService(const char* name, const char* description);
 // Deletes the service without stopping it. 0, or the system's error code
 // (never 0) after showing its text.
 DWORD UninstallService(const char* name);
-
-// Registry writes under root. The registry's error code becomes the thread's
-// last error on failure. CreateRegistryKey: 0 when the key exists afterwards,
-// -1 otherwise. The writers: 0, -1 when the key cannot be opened, 1 when the
-// value cannot be written.
-int CreateRegistryKey(HKEY root, const char* path);
-int WriteRegistryExpandString(HKEY root, const char* path, const char* name, const char* text);
-int WriteRegistryDword(HKEY root, const char* path, const char* name, DWORD value);
 
 // Runs the launcher as the configured service: connects to the control
 // manager and, once the service has stopped, ends the process with exit code

@@ -7,14 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "config/resource_ids.h"
 #include "runtime/termination.h"
 #include "service/service_run.h"
-#include "base/unique_handle.h"
 #include "ui/messages.h"
-
-ServiceRun serviceRun;
 
 namespace {
 
@@ -185,11 +183,11 @@ bool HandleServiceCommand(int count, char** vector, DWORD* exitCode) {
   const char* name = config.serviceName.c_str();
   *exitCode = 0;
   if (config.installSwitch == argument) {
-    int installed = QueryServiceInstalled(name);
-    if (installed == -1) {
+    ServiceQuery installed = QueryServiceInstalled(name);
+    if (installed == ServiceQuery::kNoAnswer) {
       // Typically access denied: not started as an administrator.
       *exitCode = ReportFailure();
-    } else if (installed == 1) {
+    } else if (installed == ServiceQuery::kInstalled) {
       ShowError(config.msgServiceAlreadyInstalled.c_str(), name);
       *exitCode = ERROR_SERVICE_EXISTS;
     } else {

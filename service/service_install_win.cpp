@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/format.h"
+#include "base/last_error.h"
 #include "base/process.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
@@ -32,14 +34,10 @@ constexpr DWORD kAllEventTypes = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | E
 bool FormatFixed(char (&buffer)[kLineSize], const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  int length = _vsnprintf(buffer, kLineSize, format, arguments);
+  bool fitted = FormatInto(buffer, kLineSize, format, arguments);
   va_end(arguments);
-  if (length < 0 || static_cast<std::size_t>(length) >= kLineSize) {
-    buffer[0] = '\0';
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
-  return true;
+  if (!fitted) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  return fitted;
 }
 
 // The dependency text as a list of names, each ended by a zero byte, the list
@@ -55,26 +53,42 @@ char* DependencyList(const std::string& text) {
   return list;
 }
 
-// Sets one value in an existing key. Registry calls return their error
-// instead of setting the thread's last error; it is made the last error here,
-// for the caller's report.
-int WriteRegistryValue(HKEY root, const char* path, const char* name, DWORD type, const void* data,
-                       DWORD size) {
-  HKEY opened = nullptr;
-  LONG result = RegOpenKeyExA(root, path, 0, KEY_WRITE, &opened);
-  if (result != ERROR_SUCCESS) {
-    SetLastError(static_cast<DWORD>(result));
-    return -1;
-  }
-  UniqueKey key(opened);
-  result = RegSetValueExA(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
-  if (result != ERROR_SUCCESS) {
-    SetLastError(static_cast<DWORD>(result));
-    return 1;
-  }
-  return 0;
+// The registry calls return their error instead of setting the thread's
+// last error; it is made the last error here, for the caller's report.
+bool Succeeded(LONG result) {
+  if (result == ERROR_SUCCESS) return true;
+  SetLastError(static_cast<DWORD>(result));
+  return false;
 }
 
+// Creates the key under root unless it exists. False with the reason as the
+// last error.
+bool CreateRegistryKey(HKEY root, const char* path) {
+  HKEY created = nullptr;
+  if (!Succeeded(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                 &created, nullptr))) {
+    return false;
+  }
+  UniqueKey key(created);
+  return true;
+}
+
+// Sets one value in an existing key. False with the reason as the last error.
+bool WriteRegistryValue(HKEY root, const char* path, const char* name, DWORD type, const void* data,
+                        DWORD size) {
+  HKEY opened = nullptr;
+  if (!Succeeded(RegOpenKeyExA(root, path, 0, KEY_WRITE, &opened))) return false;
+  UniqueKey key(opened);
+  return Succeeded(RegSetValueExA(key.get(), name, 0, type, static_cast<const BYTE*>(data), size));
+}
+
+bool WriteRegistryExpandString(HKEY root, const char* path, const char* name, const char* text) {
+  return WriteRegistryValue(root, path, name, REG_EXPAND_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
+}
+
+bool WriteRegistryDword(HKEY root, const char* path, const char* name, DWORD value) {
+  return WriteRegistryValue(root, path, name, REG_DWORD, &value, sizeof value);
+}
 
 }  // namespace
 
@@ -85,32 +99,12 @@ DWORD ReportFailure() {
   return error != NO_ERROR ? error : ERROR_INVALID_FUNCTION;
 }
 
-int CreateRegistryKey(HKEY root, const char* path) {
-  HKEY created = nullptr;
-  LONG result = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                &created, nullptr);
-  if (result != ERROR_SUCCESS) {
-    SetLastError(static_cast<DWORD>(result));
-    return -1;
-  }
-  UniqueKey key(created);
-  return 0;
-}
-
-int WriteRegistryExpandString(HKEY root, const char* path, const char* name, const char* text) {
-  return WriteRegistryValue(root, path, name, REG_EXPAND_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
-}
-
-int WriteRegistryDword(HKEY root, const char* path, const char* name, DWORD value) {
-  return WriteRegistryValue(root, path, name, REG_DWORD, &value, sizeof value);
-}
-
-int QueryServiceInstalled(const char* name) {
+ServiceQuery QueryServiceInstalled(const char* name) {
   UniqueServiceHandle manager(OpenSCManagerA(nullptr, SERVICES_ACTIVE_DATABASEA, SC_MANAGER_CREATE_SERVICE));
-  if (!manager) return -1;
+  if (!manager) return ServiceQuery::kNoAnswer;
   UniqueServiceHandle service(OpenServiceA(manager.get(), name, SERVICE_QUERY_CONFIG));
-  if (service) return 1;
-  return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : -1;
+  if (service) return ServiceQuery::kInstalled;
+  return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? ServiceQuery::kNotInstalled : ServiceQuery::kNoAnswer;
 }
 
 DWORD InstallService(const char* name, const char* description) {
@@ -137,23 +131,22 @@ DWORD InstallService(const char* name, const char* description) {
   UniqueServiceHandle service(CreateServiceA(manager.get(), name, name, SERVICE_ALL_ACCESS, type, start,
                                              SERVICE_ERROR_NORMAL, commandLine, nullptr, nullptr, dependencies,
                                              nullptr, nullptr));
-  DWORD createError = GetLastError();
-  std::free(dependencies);
-  if (!service) {
-    SetLastError(createError);
-    return ReportFailure();
+  {
+    ScopedLastError keep;
+    std::free(dependencies);
   }
+  if (!service) return ReportFailure();
   service.reset();
   manager.reset();
 
   // The launcher carries the message table that the event log reads.
-  if (CreateRegistryKey(HKEY_LOCAL_MACHINE, eventLogKey) != 0 ||
-      WriteRegistryExpandString(HKEY_LOCAL_MACHINE, eventLogKey, "EventMessageFile", path) != 0 ||
-      WriteRegistryDword(HKEY_LOCAL_MACHINE, eventLogKey, "TypesSupported", kAllEventTypes) != 0) {
+  if (!CreateRegistryKey(HKEY_LOCAL_MACHINE, eventLogKey) ||
+      !WriteRegistryExpandString(HKEY_LOCAL_MACHINE, eventLogKey, "EventMessageFile", path) ||
+      !WriteRegistryDword(HKEY_LOCAL_MACHINE, eventLogKey, "TypesSupported", kAllEventTypes)) {
     return ReportFailure();
   }
   if (description == nullptr || description[0] == '\0') return 0;
-  if (WriteRegistryExpandString(HKEY_LOCAL_MACHINE, serviceKey, "Description", description) != 0) {
+  if (!WriteRegistryExpandString(HKEY_LOCAL_MACHINE, serviceKey, "Description", description)) {
     return ReportFailure();
   }
   return 0;

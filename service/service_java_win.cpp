@@ -7,9 +7,10 @@
 #include "base/command_line.h"
 #include "config/configuration.h"
 #include "runtime/java_vm.h"
-#include "runtime/termination.h"
 #include "service/service_run.h"
 #include "ui/messages.h"
+
+ServiceRun serviceRun;
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "base/allocation.h"
+#include "base/format.h"
 #include "base/last_error.h"
+#include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "config/resource_ids.h"
 
@@ -53,21 +55,6 @@ void WriteDetails(std::FILE* stream, const char* details) {
 
 MessageMode EffectiveMode() { return messageTarget.runningAsService ? kEventLog : messageTarget.mode; }
 
-// The C runtime's own formatting (the C++ headers would route to a larger
-// copy linked into the executable). It leaves a text that fills the buffer
-// unterminated, so the last byte is always set here.
-void FormatInto(char* buffer, std::size_t size, const char* format, va_list arguments) {
-  _vsnprintf(buffer, size - 1, format, arguments);
-  buffer[size - 1] = '\0';
-}
-
-void FormatInto(char* buffer, std::size_t size, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  FormatInto(buffer, size, format, arguments);
-  va_end(arguments);
-}
-
 // The system's text for an error code, always terminated.
 void SystemErrorText(DWORD error, char* buffer, DWORD size) {
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
@@ -98,17 +85,20 @@ void LogEvent(bool isError, const char* text) {
   const char* strings[] = {text};
   EnterCriticalSection(&eventSourceLock.section);
   HANDLE source = eventSource;
-  bool ownSource = false;
+  UniqueEventSource ownSource;
   if (source == nullptr) {
     const char* name =
         launcherConfig.serviceName.empty() ? kDefaultEventSource : launcherConfig.serviceName.c_str();
     source = RegisterEventSourceA(nullptr, name);
-    ownSource = eventSourceReleased;
-    if (!ownSource) eventSource = source;
+    if (eventSourceReleased) {
+      ownSource.reset(source);
+    } else {
+      eventSource = source;
+    }
   }
   ReportEventA(source, isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
                isError ? resource_id::kErrorEvent : resource_id::kInformationEvent, nullptr, 1, 0, strings, nullptr);
-  if (ownSource && source != nullptr) DeregisterEventSource(source);
+  ownSource.reset();
   LeaveCriticalSection(&eventSourceLock.section);
 }
 
@@ -213,20 +203,18 @@ bool RegisterServiceEventSource(const char* name) {
   HANDLE source = RegisterEventSourceA(nullptr, name);
   if (source == nullptr) return false;
   EnterCriticalSection(&eventSourceLock.section);
-  HANDLE onDemand = eventSource;
+  UniqueEventSource onDemand(eventSource);
   eventSource = source;
   LeaveCriticalSection(&eventSourceLock.section);
-  if (onDemand != nullptr) DeregisterEventSource(onDemand);
   return true;
 }
 
 void DeregisterServiceEventSource() {
   EnterCriticalSection(&eventSourceLock.section);
-  HANDLE source = eventSource;
+  UniqueEventSource released(eventSource);
   eventSource = nullptr;
   eventSourceReleased = true;
   LeaveCriticalSection(&eventSourceLock.section);
-  if (source != nullptr) DeregisterEventSource(source);
 }
 
 HANDLE CurrentEventSource() {

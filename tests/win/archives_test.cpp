@@ -6,8 +6,8 @@
 #include <string>
 
 #include "archives/archives.h"
-#include "config/configuration.h"
 #include "base/unique_handle.h"
+#include "config/configuration.h"
 #include "tests/win/captured_streams.h"
 #include "ui/messages.h"
 

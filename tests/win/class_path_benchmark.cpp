@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/class_path.h"
-#include "config/configuration.h"
-#include "ui/messages.h"
 #include "base/unique_handle.h"
+#include "config/configuration.h"
+#include "runtime/class_path.h"
+#include "ui/messages.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/class_path.h"
-#include "config/configuration.h"
-#include "runtime/java_runtime.h"
 #include "base/unique_handle.h"
+#include "config/configuration.h"
+#include "runtime/class_path.h"
+#include "runtime/java_runtime.h"
 #include "tests/win/captured_streams.h"
 #include "ui/messages.h"
 

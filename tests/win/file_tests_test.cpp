@@ -30,12 +30,12 @@ class FileTests : public ::testing::Test {
 };
 
 TEST_F(FileTests, PathKind) {
-  EXPECT_EQ(GetPathKind(directory_.c_str()), 1);
-  EXPECT_EQ(GetPathKind(file_.c_str()), 0);
-  EXPECT_EQ(GetPathKind((directory_ + "\\missing").c_str()), -1);
+  EXPECT_EQ(GetPathKind(directory_.c_str()), PathKind::kDirectory);
+  EXPECT_EQ(GetPathKind(file_.c_str()), PathKind::kFile);
+  EXPECT_EQ(GetPathKind((directory_ + "\\missing").c_str()), PathKind::kMissing);
   // A reference to expand later is not examined.
-  EXPECT_EQ(GetPathKind("%JAVA_HOME%\\lib"), 0);
-  EXPECT_EQ(GetPathKind((directory_ + "\\%X%").c_str()), 0);
+  EXPECT_EQ(GetPathKind("%JAVA_HOME%\\lib"), PathKind::kFile);
+  EXPECT_EQ(GetPathKind((directory_ + "\\%X%").c_str()), PathKind::kFile);
 }
 
 TEST_F(FileTests, MissingMeansCannotBeOpenedForReading) {

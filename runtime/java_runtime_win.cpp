@@ -1,0 +1,3 @@
+#include "runtime/java_runtime.h"
+
+JavaRuntime javaRuntime;
