@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tools/watch/watch.h"
 
 constexpr DWORD kTimeoutMs = 60000;
@@ -28,22 +29,6 @@ constexpr char kCannotCreate[] = "No se puede crear la instacia de la JVM usando
 constexpr char kNoJniInterfaces[] = "No se encuentran las interfaces JNI en ";
 // The example's main class, which an empty class path does not hold.
 constexpr char kClassNotFound[] = "No se encuentra la clase: com/tamo/ui/TamoLauncher";
-
-// String-table entries of the launcher's configuration.
-constexpr unsigned kJniVersion = 1024;
-constexpr unsigned kJvmPath = 1040;
-constexpr unsigned kJvmOptions = 1056;
-constexpr unsigned kClassPath = 1072;
-constexpr unsigned kJvmSearchOrder = 1120;
-constexpr unsigned kWorkingDirectory = 1184;
-constexpr unsigned kMainClass = 1200;
-constexpr unsigned kAppOptions = 1216;
-constexpr unsigned kChangeDirectoryEarly = 1264;
-constexpr unsigned kStdOutMode = 1408;
-constexpr unsigned kStdErrMode = 1424;
-constexpr unsigned kStdOutFile = 1440;
-constexpr unsigned kStdErrFile = 1456;
-constexpr unsigned kStaticOptions = 1568;
 
 using Settings = std::vector<std::pair<unsigned, std::string>>;
 
@@ -217,16 +202,16 @@ inline Application MakeApplication(const char* name, const std::string& script) 
   const std::string& directory = application.directory;
   WriteBytes(directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.class", "");
   WriteBytes(directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script", script);
-  application.settings = {{kJvmSearchOrder, "0"},
-                          {kJvmPath, TestRuntimePath()},
-                          {kJvmOptions, ""},
-                          {kClassPath, directory + "\\classes"},
-                          {kAppOptions, ""},
-                          {kStaticOptions, ""},
-                          {kStdOutMode, "1"},
-                          {kStdErrMode, "1"},
-                          {kStdOutFile, directory + "\\out.log"},
-                          {kStdErrFile, directory + "\\err.log"}};
+  application.settings = {{config_id::kJvmSearchOrder, "0"},
+                          {config_id::kJvmPath, TestRuntimePath()},
+                          {config_id::kJvmOptions, ""},
+                          {config_id::kClassPath, directory + "\\classes"},
+                          {config_id::kAppOptions, ""},
+                          {config_id::kStaticOptions, ""},
+                          {config_id::kStdOutMode, "1"},
+                          {config_id::kStdErrMode, "1"},
+                          {config_id::kStdOutFile, directory + "\\out.log"},
+                          {config_id::kStdErrFile, directory + "\\err.log"}};
   return application;
 }
 

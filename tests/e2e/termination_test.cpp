@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
 
 #include <tlhelp32.h>
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr unsigned kDeleteExtractedOnExit = 1088;
-constexpr unsigned kExtractionMode = 1104;
 constexpr DWORD kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 // The single-instance mutex is named after the main class.
 constexpr wchar_t kInstanceMutex[] = L"com.tamo.ui.TamoLauncher";
@@ -36,7 +35,7 @@ void EmbedArchive(const std::wstring& launcher, const std::string& name, const s
   bytes += data;
   HANDLE update = BeginUpdateResourceW(launcher.c_str(), FALSE);
   ASSERT_NE(update, nullptr);
-  EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(16000),
+  EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(resource_id::kArchives),
                               MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), bytes.data(),
                               static_cast<DWORD>(bytes.size())));
   EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
@@ -82,8 +81,8 @@ bool WaitForChildren(DWORD parentId, DWORD timeoutMs) {
 TEST(Exit, SystemExitCleansUpBeforeTheProcessEnds) {
   for (bool deleteOnExit : {false, true}) {
     Application application = MakeApplication(deleteOnExit ? "exit-delete" : "exit-keep", "exit 3\n");
-    Set(application, kDeleteExtractedOnExit, deleteOnExit ? "1" : "0");
-    Set(application, kExtractionMode, "0");
+    Set(application, config_id::kDeleteExtractedOnExit, deleteOnExit ? "1" : "0");
+    Set(application, config_id::kExtractionMode, "0");
     std::wstring launcher = MakeLauncher(application.directory, application.settings);
     EmbedArchive(launcher, "app.jar", "PK archive bytes");
     std::string trace = application.directory + "\\trace.txt";
@@ -139,9 +138,9 @@ TEST(Exit, DeleteOnExitHoweverTheRunEnds) {
     std::string cue = application.directory + "\\go";
     WriteBytes(application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script",
                "wait-file " + cue + "\n" + (c.ending != nullptr ? c.ending : ""));
-    Set(application, kDeleteExtractedOnExit, "1");
-    Set(application, kExtractionMode, "0");
-    if (c.ending == nullptr) Set(application, kJvmSearchOrder, "");
+    Set(application, config_id::kDeleteExtractedOnExit, "1");
+    Set(application, config_id::kExtractionMode, "0");
+    if (c.ending == nullptr) Set(application, config_id::kJvmSearchOrder, "");
     std::wstring launcher = MakeLauncher(application.directory, application.settings);
     EmbedArchive(launcher, "app.jar", "PK archive bytes");
     std::string archive = application.directory + "\\app.jar";
