@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,11 +68,6 @@ Seen Look(const std::string& path) {
 }
 
 bool SameTime(FILETIME a, FILETIME b) { return CompareFileTime(&a, &b) == 0; }
-
-void RemoveTree(const std::string& directory) {
-  std::string command = "cmd /c rmdir /s /q \"" + directory + "\" >nul 2>nul";
-  std::system(command.c_str());
-}
 
 class ConcurrentExtraction : public testing::Test {
  protected:

@@ -33,13 +33,6 @@ struct PromptResult {
   std::string err;     // and to its standard error
 };
 
-std::string ReadFileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 HANDLE InheritableFile(const std::string& path) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
@@ -100,8 +93,8 @@ PromptResult RunPrompt(const std::string& directory, const std::string& command,
   job.reset();
   out.reset();
   err.reset();
-  result.out = ReadFileText(outPath);
-  result.err = ReadFileText(errPath);
+  result.out = ReadBytes(outPath);
+  result.err = ReadBytes(errPath);
   return result;
 }
 
@@ -279,7 +272,7 @@ TEST(WindowedLauncher, UnchangedStreamsGoWhereThePromptRedirectsThem) {
     WriteBytes(directory + "\\redirect.bat",
                "@echo off\r\napp.exe %* > out.txt 2>&1\r\necho errorlevel=%ERRORLEVEL%\r\n");
     PromptResult prompt = RunPrompt(directory, "redirect.bat uno \"dos tres\"");
-    ExpectLinesInOrder(ReadFileText(directory + "\\out.txt"), c.lines, "out.txt");
+    ExpectLinesInOrder(ReadBytes(directory + "\\out.txt"), c.lines, "out.txt");
     EXPECT_EQ(prompt.out, std::string(c.errorLevel) + "\r\n");
     EXPECT_EQ(prompt.err, "");
   }

@@ -184,13 +184,6 @@ bool KeyExists(const std::string& key) {
   return true;
 }
 
-std::string SystemText(DWORD error) {
-  char text[8192];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  return std::string(text, length);
-}
-
 // ---------------------------------------------------------------- launchers
 
 // A case directory's name for a service name, which may hold "/" or "\\".
@@ -227,16 +220,9 @@ struct ServiceCase {
 
   Outcome Run(std::vector<std::wstring> arguments,
               std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment = {}) {
-    LaunchOptions options;
-    options.program = Launcher();
-    options.arguments = std::move(arguments);
+    LaunchOptions options = ::Launcher(Launcher(), std::move(arguments));
     options.environment = std::move(environment);
-    options.environment.push_back({L"JAVA_HOME", std::nullopt});
-    WatchedProcess process;
-    EXPECT_TRUE(process.Start(options));
-    DWORD exitCode = process.RunToEnd(kTimeoutMs);
-    EXPECT_FALSE(process.timedOut());
-    return {exitCode, process.windows()};
+    return RunLauncher(std::move(options));
   }
 
   // Installs through the launcher's install switch, which must report it.

@@ -18,20 +18,11 @@
 
 namespace {
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 Outcome RunFrom(const std::wstring& program, const std::wstring& currentDirectory,
                 std::vector<std::wstring> arguments = {}) {
-  LaunchOptions options;
-  options.program = program;
-  options.arguments = std::move(arguments);
+  LaunchOptions options = Launcher(program, std::move(arguments));
   options.currentDirectory = currentDirectory;
-  options.environment = {{L"JAVA_HOME", std::nullopt}};
-  WatchedProcess process;
-  EXPECT_TRUE(process.Start(options)) << "cannot start: error " << GetLastError();
-  DWORD exitCode = process.RunToEnd(kTimeoutMs);
-  EXPECT_FALSE(process.timedOut());
-  return {exitCode, process.windows()};
+  return RunLauncher(std::move(options));
 }
 
 // The whole application at the drive's root: the launcher, its INI file, its
