@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tools/builder/file_io.h"
 #include "tools/builder/pe_image.h"
 
@@ -382,11 +383,13 @@ TEST_F(BuilderTest, InputThatIsNotOneOfOurLaunchersIsRefused) {
     fs::path launcher;
     std::string message;
   };
+  const std::string notALauncher = "not a Vantrel launcher (it lacks the error dialog " +
+                                   std::to_string(resource_id::kDetailsDialog) + " and the message table " +
+                                   std::to_string(resource_id::kMessageTable) + ")";
   const Case cases[] = {
       {dir_ / "app.toml", (dir_ / "app.toml").string() + ": not a Windows executable (no MZ header)"},
       {dir_ / "truncated.exe", (dir_ / "truncated.exe").string() + ": truncated optional header"},
-      {kFixtures / "plain-i686.exe",
-       (kFixtures / "plain-i686.exe").string() + ": not a Vantrel launcher (it lacks the error dialog 101 and the message table 1)"},
+      {kFixtures / "plain-i686.exe", (kFixtures / "plain-i686.exe").string() + ": " + notALauncher},
       {dir_ / "none.exe", (dir_ / "none.exe").string() + ": no such file"},
   };
   for (const Case& c : cases) {
@@ -466,7 +469,8 @@ TEST_F(BuilderTest, ExtractRefusesArchiveNamesThatAreNotPlainFileNames) {
   fs::create_directories(dir_ / "out");
   Result r = Builder("--print hostile.exe --extract out");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "vantrel-build: hostile.exe: malformed archive resource 16000 (an archive name is not a plain file name)\n");
+  EXPECT_EQ(r.err, "vantrel-build: hostile.exe: malformed archive resource " + std::to_string(resource_id::kArchives) +
+                       " (an archive name is not a plain file name)\n");
   EXPECT_FALSE(fs::exists(dir_ / "escape.ja"));
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
@@ -680,17 +684,22 @@ TEST_F(BuilderTest, IndependentToolsReadWhatWasWritten) {
   Result list = Shell("wrestool -l app.exe");
   ASSERT_EQ(list.code, 0) << list.err;
   std::size_t archiveSize = 4 + (8 + 12 + 18) + (10 + 12 + 13);  // count; name, time, size, data
-  EXPECT_NE(list.out.find("--type=10 --name=16000 --language=0 [type=rcdata offset="), std::string::npos) << list.out;
+  const std::string archives = std::to_string(resource_id::kArchives);
+  const std::string iconGroup = std::to_string(resource_id::kIconGroup);
+  EXPECT_NE(list.out.find("--type=10 --name=" + archives + " --language=0 [type=rcdata offset="), std::string::npos)
+      << list.out;
   EXPECT_NE(list.out.find("size=" + std::to_string(archiveSize) + "]"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("--type=14 --name=1 --language=0 [type=group_icon"), std::string::npos);
+  EXPECT_NE(list.out.find("--type=14 --name=" + iconGroup + " --language=0 [type=group_icon"), std::string::npos);
   // The icon as wrestool rebuilds it equals the one it rebuilds from the reference launcher.
-  EXPECT_EQ(Shell("wrestool -x -t14 -n1 app.exe -o icon.ico && wrestool -x -t14 -n1 '" +
+  EXPECT_EQ(Shell("wrestool -x -t14 -n" + iconGroup + " app.exe -o icon.ico && wrestool -x -t14 -n" + iconGroup + " '" +
                   (kFixtures / "launcher-i686.exe").string() + "' -o reference.ico && cmp icon.ico reference.ico")
                 .code,
             0);
 
   // pefile: headers, checksum, section placement and a string from the table.
-  const char* script = R"PY(
+  const std::string script = "CLASS_NOT_FOUND = " + std::to_string(config_id::kMsgClassNotFound) +
+                             "\nSERVICE_NAME = " + std::to_string(config_id::kServiceName) +
+                             "\nJVM_PATH = " + std::to_string(config_id::kJvmPath) + R"PY(
 import pefile, sys
 pe = pefile.PE('app.exe')
 assert pe.verify_checksum(), 'checksum'
@@ -705,9 +714,9 @@ for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
         for n in t.directory.entries:
             assert [e.id for e in n.directory.entries] == [0]
             strings.update(n.directory.strings)
-assert strings[1712] == 'Clase \u00ab%s\u00bb no encontrada: 100%% seguro\nsegunda l\u00ednea', strings[1712]
-assert strings[1280] == 'ExampleService'
-assert 1040 not in strings
+assert strings[CLASS_NOT_FOUND] == 'Clase \u00ab%s\u00bb no encontrada: 100%% seguro\nsegunda l\u00ednea', strings[CLASS_NOT_FOUND]
+assert strings[SERVICE_NAME] == 'ExampleService'
+assert JVM_PATH not in strings
 )PY";
   Spit(dir_ / "check.py", script);
   Result py = Shell("/usr/bin/python3 check.py");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "config/resource_ids.h"
 #include "tools/builder/archive_resource.h"
 #include "tools/builder/build_error.h"
 #include "tools/builder/configuration.h"
@@ -50,9 +51,13 @@ TEST(JavaClassName, AcceptsIdentifiersSeparatedByDots) {
 }
 
 TEST(StringTable, GroupsIdsIntoBlocksOfSixteen) {
-  StringTable table{{1024, "a"}, {1039, "b"}, {1040, "c"}, {1904, "\xE9"}, {1200, ""}};
+  StringTable table{{config_id::kJniVersion, "a"},
+                    {config_id::kJniVersion + 15, "b"},
+                    {config_id::kJvmPath, "c"},
+                    {config_id::kMsgServiceOnly, "\xE9"},
+                    {config_id::kMainClass, ""}};
   std::vector<Resource> blocks = MakeStringTableResources(table);
-  ASSERT_EQ(blocks.size(), 3u);  // 1200 alone is empty: its block is not written
+  ASSERT_EQ(blocks.size(), 3u);       // the main class alone is empty: its block is not written
   EXPECT_EQ(blocks[0].name.id, 65);   // 1024 / 16 + 1, slots 0 and 15
   EXPECT_EQ(blocks[1].name.id, 66);   // 1040
   EXPECT_EQ(blocks[2].name.id, 120);  // 1904
@@ -61,7 +66,7 @@ TEST(StringTable, GroupsIdsIntoBlocksOfSixteen) {
                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 'b', 0};
   EXPECT_EQ(blocks[0].data, expected);
   StringTable back = ReadStringTable(blocks, "x.exe");
-  table.erase(1200);
+  table.erase(config_id::kMainClass);
   EXPECT_EQ(back, table);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tests/builder/pe_fixture.h"
 #include "tools/builder/build_error.h"
 #include "tools/builder/file_io.h"
@@ -77,7 +78,7 @@ enum class Names { kOneShared, kOverlapping };
 
 enum Flags { kNone = 0, kSharedData = 1, kSameLanguages = 2 };
 
-// A launcher (dialog 101 and message table 1) with one more type, named by a
+// A launcher (details dialog and message table) with one more type, named by a
 // `typeLength`-character name, holding `entries` named entries of
 // `nameLength` characters with `languages` languages each, numbered on from
 // entry to entry unless kSameLanguages. The name's characters are U+7530, so
@@ -104,14 +105,15 @@ std::vector<std::uint8_t> CraftedLauncher(std::size_t typeLength, std::uint32_t 
       s.Entry(languageTable, l, language++, data);
     }
   }
-  // Dialog 101 and message table 1, language 0, 4 bytes each.
+  // The details dialog and the message table, language 0, 4 bytes each.
   std::uint32_t slot = 1;
   for (std::uint32_t type : {5u, 11u}) {
     std::uint32_t nameTable = s.Table(0, 1);
     std::uint32_t languageTable = s.Table(0, 1);
     std::uint32_t data = s.Raw(4);
     s.Entry(root, slot++, type, kDirectory | nameTable);
-    s.Entry(nameTable, 0, type == 5 ? 101 : 1, kDirectory | languageTable);
+    s.Entry(nameTable, 0, type == 5 ? resource_id::kDetailsDialog : resource_id::kMessageTable,
+            kDirectory | languageTable);
     s.Entry(languageTable, 0, 0, s.Data(data, 4));
   }
   return ExecutableWithResourceSection(s.Bytes());

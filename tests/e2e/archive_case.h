@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tools/watch/watch.h"
 
 struct ZipMember {
@@ -125,7 +126,7 @@ inline void WriteArchiveResource(const std::wstring& launcher, const std::vector
   }
   HANDLE update = BeginUpdateResourceW(launcher.c_str(), FALSE);
   ASSERT_NE(update, nullptr) << "error " << GetLastError();
-  ASSERT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(16000),
+  ASSERT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(resource_id::kArchives),
                               MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), resource.data(),
                               static_cast<DWORD>(resource.size())));
   ASSERT_TRUE(EndUpdateResourceW(update, FALSE)) << "error " << GetLastError();

@@ -12,14 +12,13 @@
 
 #include "archive_launchers.h"
 #include "base/unique_handle.h"
+#include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
 namespace {
 
-constexpr DWORD kTimeoutMs = 60000;
-// Every launcher of this build ends at the Java step with this code and one
-// message; anything shown before it comes from the archives.
-constexpr DWORD kJavaStepExitCode = 0xFFFFFFFF;
+// Every launcher of this build ends at the Java step with kFailureExitCode
+// and one message; anything shown before it comes from the archives.
 constexpr wchar_t kCleanupSwitch[] = L"-vtremovetemporaryjarfiles";
 
 struct Embedded {
@@ -81,8 +80,6 @@ std::string TemporaryExtractionDirectory(const char* mainClass) {
   return TemporaryDirectory() + StoredMainClass(mainClass);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return std::nullopt;
@@ -141,39 +138,18 @@ void ExpectExtracted(const std::string& directory, const std::vector<Embedded>& 
   }
 }
 
-struct Outcome {
-  DWORD exitCode;
-  std::vector<WatchedWindow> windows;
-  DWORD processId;
-};
-
-Outcome RunProgram(const LaunchOptions& options) {
-  WatchedProcess process;
-  EXPECT_TRUE(process.Start(options)) << "cannot start: error " << GetLastError();
-  DWORD exitCode = process.RunToEnd(kTimeoutMs);
-  EXPECT_FALSE(process.timedOut());
-  return {exitCode, process.windows(), process.processId()};
-}
-
-LaunchOptions Launcher(const std::wstring& program, std::vector<std::wstring> arguments = {}) {
-  LaunchOptions options;
-  options.program = program;
-  options.arguments = std::move(arguments);
-  return options;
-}
-
 std::wstring Beside(const wchar_t* name) { return PathBesideThisProgram(name); }
 
 void ExpectOnlyTheJavaStep(const Outcome& outcome) {
   EXPECT_EQ(outcome.windows.size(), 1u);
-  EXPECT_EQ(outcome.exitCode, kJavaStepExitCode);
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
 }
 
 // The clean-up mode for a launcher's process id: shows nothing, ends with 0.
 void RunCleanup(const std::wstring& launcher, DWORD processId, const std::wstring& currentDirectory = {}) {
   LaunchOptions options = Launcher(launcher, {kCleanupSwitch, std::to_wstring(processId)});
   options.currentDirectory = currentDirectory;
-  Outcome outcome = RunProgram(options);
+  Outcome outcome = RunLauncher(options);
   EXPECT_EQ(outcome.exitCode, 0u);
   EXPECT_TRUE(outcome.windows.empty());
 }
@@ -195,19 +171,19 @@ class TemporaryMode : public ::testing::Test {
 };
 
 TEST_F(TemporaryMode, WritesTheArchivesWithTheirTimesIntoTheNamedSubdirectory) {
-  ExpectOnlyTheJavaStep(RunProgram(Launcher(launcher_)));
+  ExpectOnlyTheJavaStep(RunLauncher(Launcher(launcher_)));
   ExpectExtracted(directory_, archives_);
 }
 
 // Whether a file was rewritten shows in its contents: a file with the right
 // size and time but other contents is up to date for the launcher.
 TEST_F(TemporaryMode, RewritesOnlyArchivesWhoseSizeOrTimeChanged) {
-  ExpectOnlyTheJavaStep(RunProgram(Launcher(launcher_)));
+  ExpectOnlyTheJavaStep(RunLauncher(Launcher(launcher_)));
   for (std::size_t i = 0; i < 2; ++i) {
     WriteFileWithTime(PathOf(i), std::string(archives_[i].data.size(), '#'), archives_[i].time);
   }
 
-  ExpectOnlyTheJavaStep(RunProgram(Launcher(launcher_)));
+  ExpectOnlyTheJavaStep(RunLauncher(Launcher(launcher_)));
   EXPECT_EQ(ReadWholeFile(PathOf(0)), std::string(archives_[0].data.size(), '#'));
   EXPECT_EQ(ReadWholeFile(PathOf(1)), std::string(archives_[1].data.size(), '#'));
 
@@ -215,23 +191,23 @@ TEST_F(TemporaryMode, RewritesOnlyArchivesWhoseSizeOrTimeChanged) {
   FILETIME touched = archives_[0].time;
   touched.dwLowDateTime += 10000000;
   WriteFileWithTime(PathOf(0), std::string(archives_[0].data.size(), '#'), touched);
-  ExpectOnlyTheJavaStep(RunProgram(Launcher(launcher_)));
+  ExpectOnlyTheJavaStep(RunLauncher(Launcher(launcher_)));
   ExpectExtracted(directory_, {archives_[0]});
   EXPECT_EQ(ReadWholeFile(PathOf(1)), std::string(archives_[1].data.size(), '#'));
 
   // Another size with the same time: rewritten too.
   WriteFileWithTime(PathOf(1), "#", archives_[1].time);
-  ExpectOnlyTheJavaStep(RunProgram(Launcher(launcher_)));
+  ExpectOnlyTheJavaStep(RunLauncher(Launcher(launcher_)));
   ExpectExtracted(directory_, archives_);
 }
 
 TEST_F(TemporaryMode, InstallAndUninstallSwitchesExtractNothing) {
   for (const wchar_t* serviceSwitch : {L"-install", L"-uninstall"}) {
-    ExpectOnlyTheJavaStep(RunProgram(Launcher(launcher_, {serviceSwitch})));
+    ExpectOnlyTheJavaStep(RunLauncher(Launcher(launcher_, {serviceSwitch})));
     EXPECT_FALSE(Exists(directory_)) << ToUtf8(serviceSwitch);
   }
   // Any other first argument extracts.
-  ExpectOnlyTheJavaStep(RunProgram(Launcher(launcher_, {L"-INSTALL"})));
+  ExpectOnlyTheJavaStep(RunLauncher(Launcher(launcher_, {L"-INSTALL"})));
   ExpectExtracted(directory_, archives_);
 }
 
@@ -243,14 +219,14 @@ TEST_F(TemporaryMode, ArchiveHeldOpenByAnotherProcessIsLeftAloneWithoutAMessage)
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(held.get(), "held", 4, &written, nullptr));
 
-  ExpectOnlyTheJavaStep(RunProgram(Launcher(launcher_)));
+  ExpectOnlyTheJavaStep(RunLauncher(Launcher(launcher_)));
   held.reset();
   EXPECT_EQ(ReadWholeFile(PathOf(0)), "held");
   ExpectExtracted(directory_, {archives_[1]});
 }
 
 TEST_F(TemporaryMode, CleanupForALauncherThatHasEndedDeletesFilesAndDirectory) {
-  Outcome launcher = RunProgram(Launcher(launcher_));
+  Outcome launcher = RunLauncher(Launcher(launcher_));
   ExpectExtracted(directory_, archives_);
   RunCleanup(launcher_, launcher.processId);
   EXPECT_FALSE(Exists(PathOf(0)));
@@ -280,7 +256,7 @@ TEST_F(TemporaryMode, CleanupWaitsUntilTheLauncherHasEnded) {
   ExpectExtracted(directory_, archives_);
 
   launcher.Close(*javaStep, CloseAction::kOk);
-  EXPECT_EQ(launcher.WaitForExit(kTimeoutMs), kJavaStepExitCode);
+  EXPECT_EQ(launcher.WaitForExit(kTimeoutMs), kFailureExitCode);
   EXPECT_EQ(cleanup.WaitForExit(kTimeoutMs), 0u);
   EXPECT_TRUE(cleanup.windows().empty());
   EXPECT_FALSE(Exists(directory_));
@@ -313,7 +289,7 @@ TEST(ExecutableDirectoryModes, ExtractBesideTheExecutableAndCleanUpThere) {
 
     LaunchOptions options = Launcher(FromUtf8(copy));
     options.currentDirectory = FromUtf8(elsewhere);
-    Outcome outcome = RunProgram(options);
+    Outcome outcome = RunLauncher(options);
     ExpectOnlyTheJavaStep(outcome);
     ExpectExtracted(directory, archives);
     EXPECT_FALSE(Exists(elsewhere + "\\a.jar"));
@@ -349,12 +325,12 @@ TEST(DamagedResource, IsRefusedWithAMessageAndNothingIsWrittenOrDeleted) {
     RemoveFlatDirectory(directory);
     DeleteFileA(outside.c_str());
 
-    Outcome outcome = RunProgram(Launcher(Beside(c.launcher)));
+    Outcome outcome = RunLauncher(Launcher(Beside(c.launcher)));
     ASSERT_EQ(outcome.windows.size(), 2u);
     EXPECT_EQ(outcome.windows[0].caption, "Error");
     EXPECT_EQ(outcome.windows[0].text, std::string("The application archives embedded in this program are damaged (") +
                                            c.problem + "). The application starts without them.");
-    EXPECT_EQ(outcome.exitCode, kJavaStepExitCode);
+    EXPECT_EQ(outcome.exitCode, kFailureExitCode);
     EXPECT_FALSE(Exists(directory));
     EXPECT_FALSE(Exists(outside));
 
@@ -363,13 +339,6 @@ TEST(DamagedResource, IsRefusedWithAMessageAndNothingIsWrittenOrDeleted) {
     EXPECT_TRUE(Exists(outside));
     DeleteFileA(outside.c_str());
   }
-}
-
-std::string SystemText(DWORD error) {
-  char text[4000] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                 MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  return text;
 }
 
 // Refused whole with the file-access message, never cut into another path;
@@ -383,11 +352,11 @@ TEST(LongPath, IsRefusedWithTheFileAccessMessage) {
   ASSERT_GT(longPath.size(), 259u);
   RemoveFlatDirectory(directory);
 
-  Outcome outcome = RunProgram(Launcher(launcher));
+  Outcome outcome = RunLauncher(Launcher(launcher));
   ASSERT_EQ(outcome.windows.size(), 2u);
   EXPECT_EQ(outcome.windows[0].text, "Error en acceso a fichero/directorio: " + longPath + "\n\nReason: " +
                                          SystemText(ERROR_FILENAME_EXCED_RANGE));
-  EXPECT_EQ(outcome.exitCode, kJavaStepExitCode);
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
   EXPECT_FALSE(Exists(directory));
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "runtime/output_capture.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
@@ -150,14 +151,14 @@ int main(int argc, char** argv) {
   std::string script = "out-bulk " + std::to_string(megabytes * 1024 * 1024) + "\n";
 
   Application toFile = MakeApplication("bench-capture-file", script);
-  Set(toFile, kStdOutMode, "1");
-  Set(toFile, kStdErrMode, "1");
+  Set(toFile, config_id::kStdOutMode, "1");
+  Set(toFile, config_id::kStdErrMode, "1");
   Application captured = MakeApplication("bench-capture-pipe", script);
-  Set(captured, kStdOutMode, "2");
-  Set(captured, kStdErrMode, "2");
+  Set(captured, config_id::kStdOutMode, "2");
+  Set(captured, config_id::kStdErrMode, "2");
   Application empty = MakeApplication("bench-capture-empty", "out one line\n");
-  Set(empty, kStdOutMode, "2");
-  Set(empty, kStdErrMode, "2");
+  Set(empty, config_id::kStdOutMode, "2");
+  Set(empty, config_id::kStdErrMode, "2");
 
   // The best of the runs of each, alternating, so that a busy moment of the
   // machine weighs on neither side alone.
@@ -213,8 +214,8 @@ int main(int argc, char** argv) {
   Application talkative =
       MakeApplication("bench-messages", "vfprintf-repeat " + std::to_string(messages) + " vm message\nout one line\n");
   for (Application* application : {&quiet, &talkative}) {
-    Set(*application, kStdOutMode, "2");
-    Set(*application, kStdErrMode, "2");
+    Set(*application, config_id::kStdOutMode, "2");
+    Set(*application, config_id::kStdErrMode, "2");
   }
   // The same messages with the streams in files: no pipe to read first, the
   // hook's own cost (as for messages while the VM is created, before the

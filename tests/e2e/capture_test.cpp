@@ -25,8 +25,8 @@ bool RunningOnWine() {
 }
 
 void CaptureBothStreams(Application& application) {
-  Set(application, kStdOutMode, "2");
-  Set(application, kStdErrMode, "2");
+  Set(application, config_id::kStdOutMode, "2");
+  Set(application, config_id::kStdErrMode, "2");
 }
 
 // The runtime's complaint about a configured option goes through its
@@ -42,9 +42,9 @@ TEST(CaptureDetails, RefusedOptionShowsTheRuntimeComplaint) {
   for (const Case& c : {Case{"capture-refused-option", "2"}, Case{"capture-refused-option-err-free", "0"}}) {
     SCOPED_TRACE(c.name);
     Application application = MakeApplication(c.name, "out never\n");
-    Set(application, kStdOutMode, "2");
-    Set(application, kStdErrMode, c.errMode);
-    Set(application, kJvmOptions, "-Dok=1 -Xbogus");
+    Set(application, config_id::kStdOutMode, "2");
+    Set(application, config_id::kStdErrMode, c.errMode);
+    Set(application, config_id::kJvmOptions, "-Dok=1 -Xbogus");
     Outcome outcome = RunApplication(application);
     ASSERT_EQ(outcome.windows.size(), 1u);
     EXPECT_EQ(outcome.windows[0].text, kCannotCreate + TestRuntimePath());
@@ -240,8 +240,8 @@ TEST(CaptureDetails, OwnCloseOfThePipeIsNoInternalError) {
     Application application = MakeApplication(c.name, "");
     WriteBytes(application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script",
                Expand(c.script, application.directory));
-    Set(application, kStdOutMode, "2");
-    Set(application, kStdErrMode, c.errMode);
+    Set(application, config_id::kStdOutMode, "2");
+    Set(application, config_id::kStdErrMode, c.errMode);
     Outcome outcome = RunApplication(application);
     EXPECT_EQ(Texts(outcome), std::vector<std::string>{kInvokeFailed});
     if (!outcome.windows.empty()) EXPECT_EQ(outcome.windows.back().details, "");

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tests/e2e/archive_case.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
@@ -69,22 +69,17 @@ Seen Look(const std::string& path) {
 
 bool SameTime(FILETIME a, FILETIME b) { return CompareFileTime(&a, &b) == 0; }
 
-void RemoveTree(const std::string& directory) {
-  std::string command = "cmd /c rmdir /s /q \"" + directory + "\" >nul 2>nul";
-  std::system(command.c_str());
-}
-
 class ConcurrentExtraction : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     jar_ = new std::string(ApplicationJar("exit 7\n", kPadding));
     directory_ = new std::string(MakeCaseDirectory("concurrent-extraction"));
-    Settings settings = {{kJvmSearchOrder, "0"},
-                         {kJvmPath, TestRuntimePath()},
-                         {kJvmOptions, ""},
-                         {kClassPath, ""},
-                         {config_allow_multiple, "1"},
-                         {config_extraction_mode, "1"}};
+    Settings settings = {{config_id::kJvmSearchOrder, "0"},
+                         {config_id::kJvmPath, TestRuntimePath()},
+                         {config_id::kJvmOptions, ""},
+                         {config_id::kClassPath, ""},
+                         {config_id::kAllowMultipleInstances, "1"},
+                         {config_id::kExtractionMode, "1"}};
     launcher_ = new std::wstring(MakeLauncher(*directory_, settings));
     WriteArchiveResource(*launcher_, {{kArchiveName, kArchiveTime, jar_}});
   }
@@ -115,8 +110,6 @@ class ConcurrentExtraction : public testing::Test {
     EXPECT_TRUE(ReadBytes(path) == *jar_) << path << " differs from the embedded archive";
   }
 
-  static constexpr unsigned config_allow_multiple = 1392;
-  static constexpr unsigned config_extraction_mode = 1104;
   static std::string* jar_;
   static std::string* directory_;
   static std::wstring* launcher_;
@@ -258,8 +251,9 @@ TEST_F(ConcurrentExtraction, LeftoverOfAnEndedWriterIsNeitherUsedNorKept) {
 TEST(DeleteOnExit, RemovesTheArchiveAfterTheApplicationEnded) {
   const std::string directory = MakeCaseDirectory("delete-on-exit");
   const std::string jar = ApplicationJar("exit 7\n");
-  Settings settings = {{kJvmSearchOrder, "0"}, {kJvmPath, TestRuntimePath()}, {kJvmOptions, ""},
-                       {kClassPath, ""},       {1088, "1"},                    {1104, "1"}};
+  Settings settings = {
+      {config_id::kJvmSearchOrder, "0"}, {config_id::kJvmPath, TestRuntimePath()}, {config_id::kJvmOptions, ""},
+      {config_id::kClassPath, ""},       {config_id::kDeleteExtractedOnExit, "1"}, {config_id::kExtractionMode, "1"}};
   std::wstring launcher = MakeLauncher(directory, settings);
   WriteArchiveResource(launcher, {{kArchiveName, kArchiveTime, &jar}});
   LaunchOptions options;

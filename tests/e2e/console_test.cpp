@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tests/e2e/archive_case.h"
 #include "tests/e2e/launcher_case.h"
 
@@ -31,13 +32,6 @@ struct PromptResult {
   std::string out;     // what the prompt wrote to its standard output
   std::string err;     // and to its standard error
 };
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 HANDLE InheritableFile(const std::string& path) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -99,8 +93,8 @@ PromptResult RunPrompt(const std::string& directory, const std::string& command,
   job.reset();
   out.reset();
   err.reset();
-  result.out = ReadFileText(outPath);
-  result.err = ReadFileText(errPath);
+  result.out = ReadBytes(outPath);
+  result.err = ReadBytes(errPath);
   return result;
 }
 
@@ -184,8 +178,6 @@ TEST(ConsoleLauncher, OutputAndExitCodeReachThePrompt) {
 // however it ended; `cmd /c` still ends with the program's exit code. The
 // clean-up child waits for the launcher, and the prompt's job for the child.
 TEST(ConsoleLauncher, DeleteOnExitHoweverTheProgramEnds) {
-  constexpr unsigned kDeleteExtractedOnExit = 1088;
-  constexpr unsigned kExtractionMode = 1104;
   struct EndCase {
     const char* name;
     const char* script;
@@ -202,8 +194,9 @@ TEST(ConsoleLauncher, DeleteOnExitHoweverTheProgramEnds) {
     SCOPED_TRACE(c.name);
     // The runtime beside the launcher; the classes only in the archive.
     std::string directory = MakeConsoleApplication("delete-" + std::string(c.name), nullptr);
-    std::wstring launcher = MakeLauncher(directory, {{kDeleteExtractedOnExit, "1"}, {kExtractionMode, "0"}},
-                                         L"console_launcher.exe");
+    std::wstring launcher =
+        MakeLauncher(directory, {{config_id::kDeleteExtractedOnExit, "1"}, {config_id::kExtractionMode, "0"}},
+                     L"console_launcher.exe");
     std::string jar =
         StoredZip({{"com/example/console/Main.class", ""}, {"com/example/console/Main.script", c.script}});
     WriteArchiveResource(launcher, {{"app.jar", kArchiveTime, &jar}});
@@ -221,7 +214,7 @@ TEST(ConsoleLauncher, DeleteOnExitHoweverTheProgramEnds) {
 TEST(ConsoleLauncher, NoRuntimePrintsTheSearchReport) {
   const std::string own = sizeof(void*) == 4 ? "32-bit" : "64-bit";
   std::string directory = MakeConsoleApplication("search-report", "out never printed\n", false);
-  MakeLauncher(directory, {{kJvmSearchOrder, "05"}, {kJvmPath, "jre\\bin\\server\\jvm.dll"}},
+  MakeLauncher(directory, {{config_id::kJvmSearchOrder, "05"}, {config_id::kJvmPath, "jre\\bin\\server\\jvm.dll"}},
                L"console_launcher.exe");
   // Step 5 reads JAVA_HOME from the environment the prompt passes on.
   char javaHome[MAX_PATH];
@@ -279,7 +272,7 @@ TEST(WindowedLauncher, UnchangedStreamsGoWhereThePromptRedirectsThem) {
     WriteBytes(directory + "\\redirect.bat",
                "@echo off\r\napp.exe %* > out.txt 2>&1\r\necho errorlevel=%ERRORLEVEL%\r\n");
     PromptResult prompt = RunPrompt(directory, "redirect.bat uno \"dos tres\"");
-    ExpectLinesInOrder(ReadFileText(directory + "\\out.txt"), c.lines, "out.txt");
+    ExpectLinesInOrder(ReadBytes(directory + "\\out.txt"), c.lines, "out.txt");
     EXPECT_EQ(prompt.out, std::string(c.errorLevel) + "\r\n");
     EXPECT_EQ(prompt.err, "");
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
@@ -30,8 +31,8 @@ TEST(DetailsDialog, ShowsMessageAndDetailsAndClosesEveryWay) {
     EXPECT_EQ(dialog->text, "No se encuentra la clase: com/tamo/Main");
     EXPECT_EQ(dialog->details, details);
     // The message control stays hidden: the message is painted in its place.
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog->handle, 1001)));
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog->handle, 1002)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog->handle, resource_id::kDetailsMessageControl)));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog->handle, resource_id::kDetailsTextControl)));
 
     process.Close(*dialog, action);
     // 0: the dialog ended and its handle was cleared.
@@ -59,10 +60,10 @@ TEST(DetailsDialog, IsCentredOnTheScreen) {
 }
 
 // The pixels on the screen where a details dialog paints its message (the
-// rectangle of its hidden control 1001), as 32-bit values row by row.
+// rectangle of its hidden message control), as 32-bit values row by row.
 std::vector<std::uint32_t> CaptureMessage(HWND dialog) {
   RECT rect;
-  GetWindowRect(GetDlgItem(dialog, 1001), &rect);
+  GetWindowRect(GetDlgItem(dialog, resource_id::kDetailsMessageControl), &rect);
   int width = rect.right - rect.left;
   int height = rect.bottom - rect.top;
   HDC screen = GetDC(nullptr);
@@ -175,8 +176,8 @@ TEST(DetailsDialog, TwoDialogsOnTwoThreadsEachShowTheirOwnTexts) {
 TEST(DetailsDialog, AbortOnVmThreadWhileMainThreadShowsOneLeavesEachItsText) {
   Application application =
       MakeApplication("details-abort", "thread-abort 10000\nthrow java.lang.IllegalStateException first\n");
-  Set(application, kStdOutMode, "2");
-  Set(application, kStdErrMode, "2");
+  Set(application, config_id::kStdOutMode, "2");
+  Set(application, config_id::kStdErrMode, "2");
   LaunchOptions options;
   options.program = MakeLauncher(application.directory, application.settings);
   options.environment = {{L"JAVA_HOME", std::nullopt}};
@@ -195,7 +196,7 @@ TEST(DetailsDialog, AbortOnVmThreadWhileMainThreadShowsOneLeavesEachItsText) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->text, "JVM has aborted due to an internal error.");
   RECT message;
-  GetWindowRect(GetDlgItem(first->handle, 1001), &message);
+  GetWindowRect(GetDlgItem(first->handle, resource_id::kDetailsMessageControl), &message);
   RECT moved;
   GetWindowRect(second->handle, &moved);
   // Repainted while covered by the second (each window keeps its own image,

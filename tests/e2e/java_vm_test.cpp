@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
@@ -90,8 +91,8 @@ TEST_P(Discovery, ChoosesTheExpectedRuntime) {
     std::string contents = std::string(file).rfind("other", 0) == 0 ? OtherMachineImage() : "not a library";
     WriteBytes(directory + "\\" + file, contents);
   }
-  Settings settings = {{kJvmSearchOrder, c.searchOrder}, {kJvmPath, c.jvmPath ? c.jvmPath : ""}};
-  if (c.jniVersion) settings.push_back({kJniVersion, c.jniVersion});
+  Settings settings = {{config_id::kJvmSearchOrder, c.searchOrder}, {config_id::kJvmPath, c.jvmPath ? c.jvmPath : ""}};
+  if (c.jniVersion) settings.push_back({config_id::kJniVersion, c.jniVersion});
   std::wstring launcher = MakeLauncher(directory, settings);
   std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment;
   if (c.javaHome) environment.push_back({L"JAVA_HOME", FromUtf8(Expand(c.javaHome, directory))});
@@ -125,7 +126,8 @@ TEST(Discovery, VersionTable) {
     ClearRuntimeRegistry();
     std::string key = std::string(kJre) + "\\" + c.version;
     WriteRegistry({{key.c_str(), "RuntimeLib", "{dir}\\jre\\jvm.dll"}}, directory);
-    Outcome outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "1"}, {kJniVersion, c.requirement}}));
+    Outcome outcome = RunLauncher(
+        MakeLauncher(directory, {{config_id::kJvmSearchOrder, "1"}, {config_id::kJniVersion, c.requirement}}));
     std::string expected = c.accepted ? kCannotLoad + directory + "\\jre\\jvm.dll" : kJavaVersionMissing;
     EXPECT_EQ(Texts(outcome), std::vector<std::string>{expected}) << c.version << " against " << c.requirement;
   }
@@ -181,8 +183,9 @@ TEST(Discovery, ReportsWhyEachCandidateWasSkipped) {
     WriteBytes(directory + "\\other16\\jvm.dll", OtherMachineImage());
     WriteBytes(directory + "\\jre15\\jvm.dll", "not a library");
     WriteBytes(directory + "\\jdk11\\bin\\server\\jvm.dll", "not a library");
-    Outcome outcome = RunLauncher(MakeLauncher(
-        directory, {{kJvmSearchOrder, c.searchOrder}, {kJvmPath, c.jvmPath}, {kJniVersion, c.jniVersion}}));
+    Outcome outcome = RunLauncher(MakeLauncher(directory, {{config_id::kJvmSearchOrder, c.searchOrder},
+                                                           {config_id::kJvmPath, c.jvmPath},
+                                                           {config_id::kJniVersion, c.jniVersion}}));
     EXPECT_EQ(outcome.exitCode, kFailureExitCode);
     ASSERT_EQ(outcome.windows.size(), 1u);
     EXPECT_EQ(outcome.windows[0].caption, "Error");
@@ -197,8 +200,8 @@ TEST(Discovery, JavaHomeNoticeComesFirst) {
   std::string directory = MakeCaseDirectory("java-home");
   std::string candidate = directory + "\\jh\\jre\\bin\\client\\jvm.dll";
   WriteBytes(candidate, "not a library");
-  Outcome outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "5"}}),
-                        {{L"JAVA_HOME", FromUtf8("\"" + directory + "\\jh\"")}});
+  Outcome outcome = RunLauncher(MakeLauncher(directory, {{config_id::kJvmSearchOrder, "5"}}),
+                                {{L"JAVA_HOME", FromUtf8("\"" + directory + "\\jh\"")}});
   EXPECT_EQ(Texts(outcome), (std::vector<std::string>{candidate, kCannotLoad + candidate}));
   ASSERT_EQ(outcome.windows.size(), 2u);
   EXPECT_NE(outcome.windows[0].caption, "Error");
@@ -209,8 +212,10 @@ TEST(Discovery, JavaHomeNoticeComesFirst) {
 TEST(Discovery, EarlyWorkingDirectoryResolvesRelativePaths) {
   std::string directory = MakeCaseDirectory("early");
   WriteBytes(directory + "\\work\\rt\\jvm.dll", "not a library");
-  Settings settings = {{kJvmSearchOrder, "0"}, {kJvmPath, "rt\\jvm.dll"}, {kWorkingDirectory, directory + "\\work"}};
-  settings.push_back({kChangeDirectoryEarly, "0"});
+  Settings settings = {{config_id::kJvmSearchOrder, "0"},
+                       {config_id::kJvmPath, "rt\\jvm.dll"},
+                       {config_id::kWorkingDirectory, directory + "\\work"}};
+  settings.push_back({config_id::kChangeDirectoryEarly, "0"});
   EXPECT_EQ(Texts(RunLauncher(MakeLauncher(directory, settings))), std::vector<std::string>{kJavaVersionMissing});
   settings.back().second = "1";
   EXPECT_EQ(Texts(RunLauncher(MakeLauncher(directory, settings))), std::vector<std::string>{kCannotLoad + std::string("rt\\jvm.dll")});
@@ -219,7 +224,8 @@ TEST(Discovery, EarlyWorkingDirectoryResolvesRelativePaths) {
 TEST(Loading, LibraryWithoutJniEntryPointsIsRefused) {
   std::string directory = MakeCaseDirectory("no-jni");
   std::string path = Narrow(PathBesideThisProgram(L"jni_create_only.dll"));
-  Outcome outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "0"}, {kJvmPath, path}}));
+  Outcome outcome =
+      RunLauncher(MakeLauncher(directory, {{config_id::kJvmSearchOrder, "0"}, {config_id::kJvmPath, path}}));
   EXPECT_EQ(Texts(outcome), std::vector<std::string>{kNoJniInterfaces + path});
   EXPECT_EQ(outcome.exitCode, kFailureExitCode);
 }
@@ -233,7 +239,7 @@ TEST(Loading, RuntimeDirectoriesAreFindableBeforeLoading) {
   ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"jni_dependent.dll").c_str(), FromUtf8(runtime).c_str(), FALSE));
   ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"runtime_dependency.dll").c_str(),
                         FromUtf8(directory + "\\home\\bin\\runtime_dependency.dll").c_str(), FALSE));
-  Outcome outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "8"}}),
+  Outcome outcome = RunLauncher(MakeLauncher(directory, {{config_id::kJvmSearchOrder, "8"}}),
                                 {{L"JAVA_HOME", FromUtf8(directory + "\\home")}});
   EXPECT_EQ(Texts(outcome), std::vector<std::string>{kNoJniInterfaces + runtime});
 }
@@ -244,9 +250,11 @@ std::vector<std::string> CreationTrace(const char* name, const std::string& jvmO
                                        Outcome* outcome) {
   std::string directory = MakeCaseDirectory(name);
   std::string trace = directory + "\\trace.txt";
-  *outcome = RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "0"}, {kJvmPath, TestRuntimePath()},
-                                          {kJvmOptions, jvmOptions}, {kClassPath, classPath}}),
-                 {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}});
+  *outcome = RunLauncher(MakeLauncher(directory, {{config_id::kJvmSearchOrder, "0"},
+                                                  {config_id::kJvmPath, TestRuntimePath()},
+                                                  {config_id::kJvmOptions, jvmOptions},
+                                                  {config_id::kClassPath, classPath}}),
+                         {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}});
   std::vector<std::string> lines = TraceLines(trace, "JNI_CreateJavaVM");
   for (const std::string& option : TraceLines(trace, "option ")) lines.push_back(option);
   return lines;
@@ -290,16 +298,20 @@ TEST(Creation, JavaHomeReferenceIsTheChosenRegistryHome) {
   WriteRegistry({{kJre16, "RuntimeLib", TestRuntimePath().c_str()}, {kJre16, "JavaHome", "{dir}\\home"}}, directory);
   std::string trace = directory + "\\trace.txt";
   const char* options = "-Dhome=%JAVA_HOME%";
-  RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "1"}, {kJvmOptions, options}, {kClassPath, ""}}),
-              {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}});
+  RunLauncher(
+      MakeLauncher(directory,
+                   {{config_id::kJvmSearchOrder, "1"}, {config_id::kJvmOptions, options}, {config_id::kClassPath, ""}}),
+      {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}});
   // The trace writes a backslash as two.
   std::string home = directory + "\\home";
   for (std::size_t at = 0; (at = home.find('\\', at)) != std::string::npos; at += 2) home.insert(at, 1, '\\');
   EXPECT_EQ(TraceLines(trace, "option \"-D"), std::vector<std::string>{"option \"-Dhome=" + home + "\""});
 
   DeleteFileA(trace.c_str());
-  RunLauncher(MakeLauncher(directory, {{kJvmSearchOrder, "01"}, {kJvmPath, TestRuntimePath()}, {kJvmOptions, options},
-                                       {kClassPath, ""}}),
+  RunLauncher(MakeLauncher(directory, {{config_id::kJvmSearchOrder, "01"},
+                                       {config_id::kJvmPath, TestRuntimePath()},
+                                       {config_id::kJvmOptions, options},
+                                       {config_id::kClassPath, ""}}),
               {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}});
   EXPECT_EQ(TraceLines(trace, "option \"-D"), std::vector<std::string>{"option \"-Dhome=\""});
   ClearRuntimeRegistry();
@@ -330,14 +342,14 @@ TEST(Creation, EmptyOptionsAreLeftOut) {
   Application application = MakeApplication("empty-options", "property t.a\nproperty t.b\nargs\n");
   const std::string trace = application.directory + "\\trace.txt";
   const std::string ini = application.directory + "\\tamo.ini";
-  Set(application, kAppOptions, "x  y");
+  Set(application, config_id::kAppOptions, "x  y");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.configured);
     DeleteFileA(trace.c_str());
     DeleteFileA(ini.c_str());
     if (c.ini != nullptr) WriteBytes(ini, std::string("[Application Configuration]\r\nJvmOptions=") + c.ini + "\r\n");
-    Set(application, kJvmOptions, c.configured);
-    Set(application, 1232, "tamo.ini");
+    Set(application, config_id::kJvmOptions, c.configured);
+    Set(application, config_id::kIniFileName, "tamo.ini");
     LaunchOptions options;
     options.program = MakeLauncher(application.directory, application.settings);
     options.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}};
@@ -377,8 +389,10 @@ TEST(LegacyPlatformConsole, ExistsButStaysHidden) {
   LegacyPlatform legacy("tamo.exe");
   std::string directory = MakeCaseDirectory("legacy");
   LaunchOptions options;
-  options.program = MakeLauncher(directory, {{kJvmSearchOrder, "0"}, {kJvmPath, TestRuntimePath()},
-                                             {kJvmOptions, ""}, {kClassPath, ""}});
+  options.program = MakeLauncher(directory, {{config_id::kJvmSearchOrder, "0"},
+                                             {config_id::kJvmPath, TestRuntimePath()},
+                                             {config_id::kJvmOptions, ""},
+                                             {config_id::kClassPath, ""}});
   // Wine attaches a windowed program started by a console program to that
   // console, where Windows gives it none; the launcher's own console then
   // cannot be made. Leave it, so the launcher starts as from Explorer.
@@ -413,8 +427,11 @@ TEST(NtConsole, VisibleOnlyWhenAskedFor) {
     std::string directory = MakeCaseDirectory(asked ? "console-asked" : "console-not-asked");
     if (asked) WriteBytes(directory + "\\tamo.ini", "[Application Configuration]\r\nShowConsole=1\r\n");
     LaunchOptions options;
-    options.program = MakeLauncher(directory, {{kJvmSearchOrder, "0"}, {kJvmPath, TestRuntimePath()},
-                                               {kJvmOptions, ""}, {kClassPath, ""}, {1232, "tamo.ini"}});
+    options.program = MakeLauncher(directory, {{config_id::kJvmSearchOrder, "0"},
+                                               {config_id::kJvmPath, TestRuntimePath()},
+                                               {config_id::kJvmOptions, ""},
+                                               {config_id::kClassPath, ""},
+                                               {config_id::kIniFileName, "tamo.ini"}});
     WatchedProcess process;
     ASSERT_TRUE(process.Start(options));
     std::optional<WatchedWindow> message = process.WaitForWindow(kTimeoutMs);
@@ -454,8 +471,8 @@ TEST(MainClass, ArgumentsFollowTheStaticOptions) {
   };
   Application application = MakeApplication("arguments", "args\n");
   for (const ArgumentCase& c : cases) {
-    Set(application, kStaticOptions, c.staticOptions);
-    Set(application, kAppOptions, c.appOptions);
+    Set(application, config_id::kStaticOptions, c.staticOptions);
+    Set(application, config_id::kAppOptions, c.appOptions);
     Outcome outcome = RunApplication(application, c.arguments);
     EXPECT_EQ(Texts(outcome), std::vector<std::string>{}) << c.staticOptions << " | " << c.appOptions;
     EXPECT_EQ(outcome.exitCode, 0u);
@@ -469,7 +486,7 @@ TEST(MainClass, ArgumentsFollowTheStaticOptions) {
 TEST(MainClass, AccentedArgumentsArriveUnchanged) {
   Application application = MakeApplication("accents", "args\n");
   std::string configured = Narrow(L"ni\u00F1o");
-  Set(application, kStaticOptions, configured);
+  Set(application, config_id::kStaticOptions, configured);
   RunApplication(application, {L"caf\u00E9", L"\u00C1rbol \u00FC"});
   EXPECT_EQ(ReadBytes(application.directory + "\\out.log"),
             ArgumentLines({configured, Narrow(L"caf\u00E9"), Narrow(L"\u00C1rbol \u00FC")}));
@@ -488,9 +505,9 @@ TEST(MainClass, SystemExitEndsTheLauncherWithItsCode) {
 // is the message's details, followed by the class path the VM was given.
 TEST(MainClass, MissingMainClassIsNamedInSlashForm) {
   Application application = MakeApplication("missing-class", "args\n");
-  Set(application, kClassPath, application.directory + "\\elsewhere");
-  Set(application, kStdOutMode, "2");
-  Set(application, kStdErrMode, "2");
+  Set(application, config_id::kClassPath, application.directory + "\\elsewhere");
+  Set(application, config_id::kStdOutMode, "2");
+  Set(application, config_id::kStdErrMode, "2");
   Outcome outcome = RunApplication(application);
   EXPECT_EQ(Texts(outcome), std::vector<std::string>{kClassNotFound});
   ASSERT_EQ(outcome.windows.size(), 1u);
@@ -509,10 +526,10 @@ TEST(MainClass, MissingMainClassIsNamedInSlashForm) {
 // details hold.
 TEST(MainClass, MissingJarIsMarkedInTheClassPathReport) {
   Application application = MakeApplication("missing-jar", "args\n");
-  Set(application, kStdOutMode, "0");
-  Set(application, kStdErrMode, "0");
+  Set(application, config_id::kStdOutMode, "0");
+  Set(application, config_id::kStdErrMode, "0");
   WriteBytes(application.directory + "\\lib\\util.zip", "no archive");
-  Set(application, kClassPath, "Tamo.jar;lib;%VT_TEST_EXTRA%");
+  Set(application, config_id::kClassPath, "Tamo.jar;lib;%VT_TEST_EXTRA%");
   std::wstring launcher = MakeLauncher(application.directory, application.settings);
   Outcome outcome = RunLauncher(launcher, {{L"VT_TEST_EXTRA", FromUtf8(application.directory + "\\extra")}});
   EXPECT_EQ(outcome.exitCode, kFailureExitCode);
@@ -552,20 +569,20 @@ TEST(MainClass, ExceptionFromMainIsReported) {
 TEST(Redirection, StreamsToFiles) {
   Application application = MakeApplication("files", "out one\nerr two\nout three\n");
   std::string shared = application.directory + "\\both.log";
-  Set(application, kStdOutFile, shared);
-  Set(application, kStdErrFile, shared);
+  Set(application, config_id::kStdOutFile, shared);
+  Set(application, config_id::kStdErrFile, shared);
   WriteBytes(shared, "left from an earlier run\r\n");
   RunApplication(application);
   RunApplication(application);
   EXPECT_EQ(ReadBytes(shared), "one\r\ntwo\r\nthree\r\n");
 
-  Set(application, kStdOutFile, application.directory + "\\out.log");
-  Set(application, kStdErrFile, application.directory + "\\err.log");
+  Set(application, config_id::kStdOutFile, application.directory + "\\out.log");
+  Set(application, config_id::kStdErrFile, application.directory + "\\err.log");
   RunApplication(application);
   EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), "one\r\nthree\r\n");
   EXPECT_EQ(ReadBytes(application.directory + "\\err.log"), "two\r\n");
 
-  Set(application, kStdErrMode, "0");
+  Set(application, config_id::kStdErrMode, "0");
   DeleteFileA((application.directory + "\\err.log").c_str());
   Outcome outcome = RunApplication(application);
   EXPECT_EQ(outcome.exitCode, 0u);
@@ -580,9 +597,9 @@ TEST(Properties, LauncherFactsReachJava) {
       "property user.dir\nproperty vantrel.exe.path\nproperty vantrel.csidl.appdata\n"
       "property vantrel.csidl.local.appdata\nproperty vantrel.csidl.personal\n");
   CreateDirectoryA((application.directory + "\\work").c_str(), nullptr);
-  Set(application, kWorkingDirectory, application.directory + "\\work");
-  Set(application, kChangeDirectoryEarly, "0");
-  Set(application, kStdOutFile, "..\\out.log");
+  Set(application, config_id::kWorkingDirectory, application.directory + "\\work");
+  Set(application, config_id::kChangeDirectoryEarly, "0");
+  Set(application, config_id::kStdOutFile, "..\\out.log");
   Outcome outcome = RunApplication(application);
   EXPECT_EQ(outcome.exitCode, 0u);
   std::string expected =
@@ -600,8 +617,8 @@ TEST(Properties, LauncherFactsReachJava) {
 TEST(Capture, FailingMainShowsItsOutputAsDetails) {
   Application application =
       MakeApplication("capture", "out before\nerr on error\nthrow java.lang.IllegalStateException boom\n");
-  Set(application, kStdOutMode, "2");
-  Set(application, kStdErrMode, "2");
+  Set(application, config_id::kStdOutMode, "2");
+  Set(application, config_id::kStdErrMode, "2");
   std::string trace = application.directory + "\\trace.txt";
   LaunchOptions options;
   options.program = MakeLauncher(application.directory, application.settings);
@@ -631,8 +648,8 @@ TEST(Capture, KeepsTheNewestLines) {
   for (int i = 0; i < 400; ++i) script += "out line " + std::to_string(1000 + i) + " ..............................\n";
   script += "throw java.lang.IllegalStateException late\n";
   Application application = MakeApplication("capture-many", script);
-  Set(application, kStdOutMode, "2");
-  Set(application, kStdErrMode, "2");
+  Set(application, config_id::kStdOutMode, "2");
+  Set(application, config_id::kStdErrMode, "2");
   Outcome outcome = RunApplication(application);
   ASSERT_EQ(outcome.windows.size(), 1u);
   const std::string& details = outcome.windows[0].details;

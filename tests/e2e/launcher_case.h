@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tools/watch/watch.h"
 
 constexpr DWORD kTimeoutMs = 60000;
@@ -28,22 +29,6 @@ constexpr char kCannotCreate[] = "No se puede crear la instacia de la JVM usando
 constexpr char kNoJniInterfaces[] = "No se encuentran las interfaces JNI en ";
 // The example's main class, which an empty class path does not hold.
 constexpr char kClassNotFound[] = "No se encuentra la clase: com/tamo/ui/TamoLauncher";
-
-// String-table entries of the launcher's configuration.
-constexpr unsigned kJniVersion = 1024;
-constexpr unsigned kJvmPath = 1040;
-constexpr unsigned kJvmOptions = 1056;
-constexpr unsigned kClassPath = 1072;
-constexpr unsigned kJvmSearchOrder = 1120;
-constexpr unsigned kWorkingDirectory = 1184;
-constexpr unsigned kMainClass = 1200;
-constexpr unsigned kAppOptions = 1216;
-constexpr unsigned kChangeDirectoryEarly = 1264;
-constexpr unsigned kStdOutMode = 1408;
-constexpr unsigned kStdErrMode = 1424;
-constexpr unsigned kStdOutFile = 1440;
-constexpr unsigned kStdErrFile = 1456;
-constexpr unsigned kStaticOptions = 1568;
 
 using Settings = std::vector<std::pair<unsigned, std::string>>;
 
@@ -59,16 +44,23 @@ inline std::string Expand(std::string text, const std::string& directory) {
   return text;
 }
 
+// Removes a directory with everything in it, if it is there.
+inline void RemoveTree(const std::string& directory) {
+  std::string command = "cmd /c rmdir /s /q \"" + directory + "\" >nul 2>nul";
+  std::system(command.c_str());
+}
+
 // A fresh, empty directory for one case; its ANSI path.
 inline std::string MakeCaseDirectory(const std::string& name) {
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
   std::string directory = Narrow(base) + "vt-vm-" + name;
-  std::string command = "cmd /c rmdir /s /q \"" + directory + "\" >nul 2>nul";
-  std::system(command.c_str());
+  RemoveTree(directory);
   CreateDirectoryA(directory.c_str(), nullptr);
   return directory;
 }
+
+inline bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   // Every folder on the way.
@@ -143,21 +135,46 @@ inline void WriteRegistry(const std::vector<RegistryValue>& values, const std::s
 struct Outcome {
   DWORD exitCode;
   std::vector<WatchedWindow> windows;
+  DWORD processId;
 };
 
-inline Outcome RunLauncher(const std::wstring& program, std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment = {}) {
+// How a launcher is started: the program (a bare file name is one of the
+// build's, beside this test program) and its arguments.
+inline LaunchOptions Launcher(const std::wstring& program, std::vector<std::wstring> arguments = {}) {
   LaunchOptions options;
-  options.program = program;
-  options.environment = std::move(environment);
+  options.program = program.find_first_of(L"\\/") == std::wstring::npos ? PathBesideThisProgram(program) : program;
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+// Runs a launcher to its end. JAVA_HOME is removed from its environment
+// unless the options give it, so that no variable of the machine running the
+// tests takes part.
+inline Outcome RunLauncher(LaunchOptions options) {
   if (std::none_of(options.environment.begin(), options.environment.end(),
                    [](const auto& entry) { return entry.first == L"JAVA_HOME"; })) {
     options.environment.push_back({L"JAVA_HOME", std::nullopt});
   }
   WatchedProcess process;
-  EXPECT_TRUE(process.Start(options));
+  EXPECT_TRUE(process.Start(options)) << "cannot start: error " << GetLastError();
   DWORD exitCode = process.RunToEnd(kTimeoutMs);
   EXPECT_FALSE(process.timedOut());
-  return {exitCode, process.windows()};
+  return {exitCode, process.windows(), process.processId()};
+}
+
+inline Outcome RunLauncher(const std::wstring& program,
+                           std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment = {}) {
+  LaunchOptions options = Launcher(program);
+  options.environment = std::move(environment);
+  return RunLauncher(std::move(options));
+}
+
+// The system's text for an error code, as the launcher shows it.
+inline std::string SystemText(DWORD error) {
+  char text[8192];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  return std::string(text, length);
 }
 
 inline std::vector<std::string> Texts(const Outcome& outcome) {
@@ -217,16 +234,16 @@ inline Application MakeApplication(const char* name, const std::string& script) 
   const std::string& directory = application.directory;
   WriteBytes(directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.class", "");
   WriteBytes(directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script", script);
-  application.settings = {{kJvmSearchOrder, "0"},
-                          {kJvmPath, TestRuntimePath()},
-                          {kJvmOptions, ""},
-                          {kClassPath, directory + "\\classes"},
-                          {kAppOptions, ""},
-                          {kStaticOptions, ""},
-                          {kStdOutMode, "1"},
-                          {kStdErrMode, "1"},
-                          {kStdOutFile, directory + "\\out.log"},
-                          {kStdErrFile, directory + "\\err.log"}};
+  application.settings = {{config_id::kJvmSearchOrder, "0"},
+                          {config_id::kJvmPath, TestRuntimePath()},
+                          {config_id::kJvmOptions, ""},
+                          {config_id::kClassPath, directory + "\\classes"},
+                          {config_id::kAppOptions, ""},
+                          {config_id::kStaticOptions, ""},
+                          {config_id::kStdOutMode, "1"},
+                          {config_id::kStdErrMode, "1"},
+                          {config_id::kStdOutFile, directory + "\\out.log"},
+                          {config_id::kStdErrFile, directory + "\\err.log"}};
   return application;
 }
 
@@ -241,15 +258,7 @@ inline void Set(Application& application, unsigned id, const std::string& text) 
 }
 
 inline Outcome RunApplication(const Application& application, std::vector<std::wstring> arguments = {}) {
-  LaunchOptions options;
-  options.program = MakeLauncher(application.directory, application.settings);
-  options.arguments = std::move(arguments);
-  options.environment = {{L"JAVA_HOME", std::nullopt}};
-  WatchedProcess process;
-  EXPECT_TRUE(process.Start(options));
-  DWORD exitCode = process.RunToEnd(kTimeoutMs);
-  EXPECT_FALSE(process.timedOut());
-  return {exitCode, process.windows()};
+  return RunLauncher(Launcher(MakeLauncher(application.directory, application.settings), std::move(arguments)));
 }
 
 inline std::string ReadBytes(const std::string& path) {

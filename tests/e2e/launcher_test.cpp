@@ -5,37 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
 namespace {
 
-constexpr DWORD kTimeoutMs = 60000;
-constexpr DWORD kNoJavaExitCode = 0xFFFFFFFF;
-// Shown when no Java runtime is installed, as in a fresh prefix.
-constexpr char kNoJavaText[] =
-    "Tamo necesita Java 6 o una versi\xC3\xB3n posterior, que no se encuentra instalada en este equipo. "
-    "Puede descargarla en https://www.java.com/es/download/";
 constexpr char kAlreadyRunning[] = "Tamo ya est\xC3\xA1 activo.";
-
-LaunchOptions Launcher(const wchar_t* name, std::vector<std::wstring> arguments = {}) {
-  LaunchOptions options;
-  options.program = PathBesideThisProgram(name);
-  options.arguments = std::move(arguments);
-  return options;
-}
-
-struct Outcome {
-  DWORD exitCode;
-  std::vector<WatchedWindow> windows;
-};
-
-Outcome RunLauncher(const LaunchOptions& options) {
-  WatchedProcess process;
-  EXPECT_TRUE(process.Start(options)) << "cannot start: error " << GetLastError();
-  DWORD exitCode = process.RunToEnd(kTimeoutMs);
-  EXPECT_FALSE(process.timedOut());
-  return {exitCode, process.windows()};
-}
 
 void ExpectOnlyError(const Outcome& outcome, const std::string& text) {
   ASSERT_EQ(outcome.windows.size(), 1u);
@@ -44,19 +19,10 @@ void ExpectOnlyError(const Outcome& outcome, const std::string& text) {
   EXPECT_EQ(outcome.windows[0].text, text);
 }
 
-// A fresh directory for copies of the launcher.
-std::wstring MakeTemporaryDirectory(const wchar_t* name) {
-  wchar_t base[MAX_PATH];
-  GetTempPathW(MAX_PATH, base);
-  std::wstring directory = std::wstring(base) + name + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(directory.c_str(), nullptr);
-  return directory;
-}
-
 TEST(Launcher, WithoutJavaSupportSaysSoAndEndsWithMinusOne) {
   Outcome outcome = RunLauncher(Launcher(L"vantrel.exe", {L"uno", L"dos"}));
-  ExpectOnlyError(outcome, kNoJavaText);
-  EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
+  ExpectOnlyError(outcome, kJavaVersionMissing);
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
 }
 
 // A first start and a second one made while the first shows its message
@@ -82,30 +48,28 @@ TwoStarts StartTwice(const LaunchOptions& firstOptions, const LaunchOptions& sec
 TEST(SingleInstance, SecondStartShowsAlreadyRunningAndEndsWithZero) {
   TwoStarts run = StartTwice(Launcher(L"vantrel.exe"), Launcher(L"vantrel.exe"));
   ASSERT_TRUE(run.firstWindow);
-  EXPECT_EQ(run.firstWindow->text, kNoJavaText);
+  EXPECT_EQ(run.firstWindow->text, kJavaVersionMissing);
   ExpectOnlyError(run.second, kAlreadyRunning);
   EXPECT_EQ(run.second.exitCode, 0u);
-  EXPECT_EQ(run.firstExitCode, kNoJavaExitCode);
+  EXPECT_EQ(run.firstExitCode, kFailureExitCode);
 
   // Once the first has ended, a new start runs again.
   Outcome third = RunLauncher(Launcher(L"vantrel.exe"));
-  ExpectOnlyError(third, kNoJavaText);
+  ExpectOnlyError(third, kJavaVersionMissing);
 }
 
 // The mutex is named after the main class, not the file.
 TEST(SingleInstance, DifferentlyNamedCopiesExcludeEachOther) {
-  std::wstring directory = MakeTemporaryDirectory(L"vantrel-copies-");
-  LaunchOptions copyA;
-  copyA.program = directory + L"\\Tamo.exe";
-  LaunchOptions copyB;
-  copyB.program = directory + L"\\otro nombre.exe";
+  std::wstring directory = FromUtf8(MakeCaseDirectory("copies"));
+  LaunchOptions copyA = Launcher(directory + L"\\Tamo.exe");
+  LaunchOptions copyB = Launcher(directory + L"\\otro nombre.exe");
   ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), copyA.program.c_str(), FALSE));
   ASSERT_TRUE(CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), copyB.program.c_str(), FALSE));
 
   TwoStarts run = StartTwice(copyA, copyB);
   ExpectOnlyError(run.second, kAlreadyRunning);
   EXPECT_EQ(run.second.exitCode, 0u);
-  EXPECT_EQ(run.firstExitCode, kNoJavaExitCode);
+  EXPECT_EQ(run.firstExitCode, kFailureExitCode);
 
   DeleteFileW(copyA.program.c_str());
   DeleteFileW(copyB.program.c_str());
@@ -114,9 +78,9 @@ TEST(SingleInstance, DifferentlyNamedCopiesExcludeEachOther) {
 
 TEST(SingleInstance, MultipleInstancesAllowedBothRun) {
   TwoStarts run = StartTwice(Launcher(L"multiple_instances.exe"), Launcher(L"multiple_instances.exe"));
-  ExpectOnlyError(run.second, kNoJavaText);
-  EXPECT_EQ(run.second.exitCode, kNoJavaExitCode);
-  EXPECT_EQ(run.firstExitCode, kNoJavaExitCode);
+  ExpectOnlyError(run.second, kJavaVersionMissing);
+  EXPECT_EQ(run.second.exitCode, kFailureExitCode);
+  EXPECT_EQ(run.firstExitCode, kFailureExitCode);
 }
 
 // A finished text is shown as it is: its percent signs are not a format.
@@ -141,8 +105,8 @@ TEST(CleanupMode, RecognisedOnlyAsExactlyTwoArgumentsCaseSensitively) {
   for (const std::vector<std::wstring>& arguments : ordinary) {
     SCOPED_TRACE(ToUtf8(arguments[0]));
     Outcome outcome = RunLauncher(Launcher(L"vantrel.exe", arguments));
-    ExpectOnlyError(outcome, kNoJavaText);
-    EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
+    ExpectOnlyError(outcome, kJavaVersionMissing);
+    EXPECT_EQ(outcome.exitCode, kFailureExitCode);
   }
 }
 
@@ -182,18 +146,8 @@ TEST(Priority, IndexSelectsTheProcessClass) {
       EXPECT_EQ(actual, c.expected == 0 ? kStartClass : c.expected) << std::hex << actual;
     }
     process.Close(*window, CloseAction::kOk);
-    EXPECT_EQ(process.WaitForExit(kTimeoutMs), kNoJavaExitCode);
+    EXPECT_EQ(process.WaitForExit(kTimeoutMs), kFailureExitCode);
   }
-}
-
-// The system's text for a service that does not exist: what removing a
-// service that was never installed shows.
-std::string MissingServiceText() {
-  char text[1024];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                ERROR_SERVICE_DOES_NOT_EXIST, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text,
-                                sizeof text, nullptr);
-  return std::string(text, length);
 }
 
 // With a service configured, a launcher that may only run as a service says
@@ -209,14 +163,14 @@ TEST(Service, ServiceOnlyLauncherStartedByHandShowsNoticeAndEndsWithZero) {
 
   // A failed uninstall ends with the system's code for the reason shown.
   Outcome uninstall = RunLauncher(Launcher(L"service_only.exe", {L"-uninstall"}));
-  ExpectOnlyError(uninstall, MissingServiceText());
+  ExpectOnlyError(uninstall, SystemText(ERROR_SERVICE_DOES_NOT_EXIST));
   EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
 
   // Not exactly one argument, or another letter case: an ordinary argument.
   Outcome notSwitch = RunLauncher(Launcher(L"service.exe", {L"-INSTALL"}));
-  ExpectOnlyError(notSwitch, kNoJavaText);
+  ExpectOnlyError(notSwitch, kJavaVersionMissing);
   Outcome twoArguments = RunLauncher(Launcher(L"service.exe", {L"-install", L"x"}));
-  ExpectOnlyError(twoArguments, kNoJavaText);
+  ExpectOnlyError(twoArguments, kJavaVersionMissing);
 }
 
 // The command line is cut by the launcher's own rule: a quoted token loses
@@ -234,7 +188,7 @@ TEST(Service, SwitchRecognitionFollowsTheLaunchersOwnSplitting) {
     LaunchOptions options = Launcher(L"service.exe");
     options.rawArguments = raw;
     Outcome outcome = RunLauncher(options);
-    ExpectOnlyError(outcome, isSwitch ? MissingServiceText() : std::string(kNoJavaText));
+    ExpectOnlyError(outcome, isSwitch ? SystemText(ERROR_SERVICE_DOES_NOT_EXIST) : std::string(kJavaVersionMissing));
   }
 }
 
@@ -257,20 +211,20 @@ TEST(Splash, ConfiguredSplashShowsAndStartUpGoesOn) {
     }
   }
   if (message) process.Close(*message, CloseAction::kOk);
-  Outcome outcome = {process.RunToEnd(kTimeoutMs), process.windows()};
+  Outcome outcome = {process.RunToEnd(kTimeoutMs), process.windows(), process.processId()};
   EXPECT_FALSE(process.timedOut());
   ASSERT_EQ(outcome.windows.size(), 2u);
   const bool splashFirst = outcome.windows[0].className == "Static";
   EXPECT_EQ(outcome.windows[splashFirst ? 0 : 1].className, "Static");
-  EXPECT_EQ(outcome.windows[splashFirst ? 1 : 0].text, kNoJavaText);
-  EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
+  EXPECT_EQ(outcome.windows[splashFirst ? 1 : 0].text, kJavaVersionMissing);
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
 }
 
 // Without a service name the switches are ordinary application arguments.
 TEST(Service, SwitchesAreOrdinaryArgumentsWithoutServiceName) {
   Outcome outcome = RunLauncher(Launcher(L"vantrel.exe", {L"-install"}));
-  ExpectOnlyError(outcome, kNoJavaText);
-  EXPECT_EQ(outcome.exitCode, kNoJavaExitCode);
+  ExpectOnlyError(outcome, kJavaVersionMissing);
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
 }
 
 }  // namespace

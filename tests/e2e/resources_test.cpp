@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/unique_handle.h"
+#include "config/resource_ids.h"
 #include "tools/watch/watch.h"
 
 namespace {
@@ -36,28 +37,28 @@ class LauncherResources : public ::testing::Test {
 };
 
 TEST_F(LauncherResources, StringTableHoldsTheExampleConfiguration) {
-  std::string stored = String(1200);
+  std::string stored = String(config_id::kMainClass);
   EXPECT_EQ(stored.size(), 48u);
   EXPECT_EQ(stored.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-  EXPECT_EQ(String(1072), "Tamo.jar;lib");
-  EXPECT_EQ(String(1120), "01234");
-  EXPECT_EQ(String(1024), "0x00010006");
-  EXPECT_EQ(String(1168), "-startlauncherinservicemode");
+  EXPECT_EQ(String(config_id::kClassPath), "Tamo.jar;lib");
+  EXPECT_EQ(String(config_id::kJvmSearchOrder), "01234");
+  EXPECT_EQ(String(config_id::kJniVersion), "0x00010006");
+  EXPECT_EQ(String(config_id::kServiceRunSwitch), "-startlauncherinservicemode");
   // Windows-1252 texts.
-  EXPECT_EQ(String(1584), "Tamo ya est\xE1 activo.");
-  EXPECT_EQ(String(1728), "No se encuentra el m\xE9todo: %s");
-  EXPECT_EQ(String(1904), "El programa s\xF3lo puede correr como un servicio.");
+  EXPECT_EQ(String(config_id::kMsgAlreadyRunning), "Tamo ya est\xE1 activo.");
+  EXPECT_EQ(String(config_id::kMsgMethodNotFound), "No se encuentra el m\xE9todo: %s");
+  EXPECT_EQ(String(config_id::kMsgServiceOnly), "El programa s\xF3lo puede correr como un servicio.");
   // Absent entries read empty.
-  EXPECT_EQ(String(1040), "");
-  EXPECT_EQ(String(1280), "");
+  EXPECT_EQ(String(config_id::kJvmPath), "");
+  EXPECT_EQ(String(config_id::kServiceName), "");
 }
 
 TEST_F(LauncherResources, ArchiveResourceIsOneZeroByte) {
-  EXPECT_EQ(Resource(MAKEINTRESOURCEA(10), 16000), std::string(1, '\0'));
+  EXPECT_EQ(Resource(MAKEINTRESOURCEA(10), resource_id::kArchives), std::string(1, '\0'));
 }
 
 TEST_F(LauncherResources, SplashPlaceholderIsOneWhitePixel) {
-  std::string bitmap = Resource(MAKEINTRESOURCEA(2), 8000);
+  std::string bitmap = Resource(MAKEINTRESOURCEA(2), resource_id::kSplashBitmap);
   ASSERT_GE(bitmap.size(), sizeof(BITMAPINFOHEADER) + 8 + 4);
   BITMAPINFOHEADER header;
   std::memcpy(&header, bitmap.data(), sizeof header);
@@ -69,10 +70,11 @@ TEST_F(LauncherResources, SplashPlaceholderIsOneWhitePixel) {
   EXPECT_EQ(palette[8] & 0x80, 0x80);  // the pixel uses palette entry 1, white
 }
 
-// Event 0x40000001 and 0xC0000002 both print their one insertion string and
-// a line break.
+// The information and the error event (0x40000001 and 0xC0000002) both
+// print their one insertion string and a line break.
 TEST_F(LauncherResources, MessageTableShowsTheTextAndALineBreak) {
-  for (DWORD event : {0x40000001u, 0xC0000002u}) {
+  EXPECT_FALSE(Resource(MAKEINTRESOURCEA(11), resource_id::kMessageTable).empty());
+  for (DWORD event : {resource_id::kInformationEvent, resource_id::kErrorEvent}) {
     char insert[] = "Servicio Tamo iniciado. 100%";
     DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(insert)};
     char text[256] = {};
@@ -118,7 +120,7 @@ class TemplateReader {
 };
 
 TEST_F(LauncherResources, DetailsDialogTemplateIsExact) {
-  std::string data = Resource(MAKEINTRESOURCEA(5), 101);
+  std::string data = Resource(MAKEINTRESOURCEA(5), resource_id::kDetailsDialog);
   ASSERT_FALSE(data.empty());
   TemplateReader reader(data);
   EXPECT_EQ(reader.Dword(), 0x80C800C0u);  // style
@@ -143,10 +145,10 @@ TEST_F(LauncherResources, DetailsDialogTemplateIsExact) {
   };
   const Control controls[] = {
       {0x50010001, 134, 145, 50, 14, 1, "#128", "OK"},
-      {0x50000203, 7, 7, 32, 32, 1000, "#130", ""},
-      {0x50028280, 45, 7, 250, 32, 1001, "#130", ""},
+      {0x50000203, 7, 7, 32, 32, resource_id::kDetailsIconControl, "#130", ""},
+      {0x50028280, 45, 7, 250, 32, resource_id::kDetailsMessageControl, "#130", ""},
       {0x50020000, 7, 43, 24, 8, 0xFFFF, "#130", "Details:"},
-      {0x50B10804, 7, 55, 290, 85, 1002, "#129", ""},
+      {0x50B10804, 7, 55, 290, 85, resource_id::kDetailsTextControl, "#129", ""},
   };
   for (const Control& control : controls) {
     SCOPED_TRACE(control.id);
@@ -165,11 +167,12 @@ TEST_F(LauncherResources, DetailsDialogTemplateIsExact) {
 }
 
 TEST_F(LauncherResources, ManifestIconAndVersionArePresent) {
-  std::string manifest = Resource(MAKEINTRESOURCEA(24), 1);
+  std::string manifest = Resource(MAKEINTRESOURCEA(24), resource_id::kManifest);
   EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
   EXPECT_NE(manifest.find("dpiAware"), std::string::npos);
   EXPECT_NE(manifest.find("supportedOS"), std::string::npos);
-  EXPECT_FALSE(Resource(MAKEINTRESOURCEA(14), 1).empty());  // icon group
+  EXPECT_FALSE(Resource(MAKEINTRESOURCEA(14), resource_id::kIconGroup).empty());
+  EXPECT_FALSE(Resource(MAKEINTRESOURCEA(16), resource_id::kVersionInfo).empty());
 
   std::wstring path = PathBesideThisProgram(L"vantrel.exe");
   DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);

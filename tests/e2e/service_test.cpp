@@ -27,19 +27,11 @@
 #include <utility>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
 namespace {
-
-constexpr unsigned kServiceName = 1280;
-constexpr unsigned kServiceDescription = 1296;
-constexpr unsigned kServiceStartArguments = 1312;
-constexpr unsigned kServiceStopArguments = 1328;
-constexpr unsigned kServiceStopBySystemExit = 1344;
-constexpr unsigned kServiceManualStart = 1360;
-constexpr unsigned kServiceInteractive = 1376;
-constexpr unsigned kServiceDependencies = 1536;
 
 constexpr char kRunSwitch[] = "-startlauncherinservicemode";
 constexpr char kEventLogKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
@@ -192,13 +184,6 @@ bool KeyExists(const std::string& key) {
   return true;
 }
 
-std::string SystemText(DWORD error) {
-  char text[8192];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  return std::string(text, length);
-}
-
 // ---------------------------------------------------------------- launchers
 
 // A case directory's name for a service name, which may hold "/" or "\\".
@@ -217,12 +202,12 @@ struct ServiceCase {
       : application(MakeApplication(DirectoryName(serviceName).c_str(), script)), service(serviceName) {
     WriteBytes(application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script",
                Expand(script, application.directory));
-    Set(application, kServiceName, serviceName);
-    Set(application, kServiceManualStart, "1");
-    Set(application, kServiceInteractive, "0");
-    Set(application, kServiceStopBySystemExit, "0");
-    Set(application, kServiceStartArguments, "");
-    Set(application, kServiceStopArguments, "");
+    Set(application, config_id::kServiceName, serviceName);
+    Set(application, config_id::kServiceManualStart, "1");
+    Set(application, config_id::kServiceInteractive, "0");
+    Set(application, config_id::kServiceStopBySystemExit, "0");
+    Set(application, config_id::kServiceStartArguments, "");
+    Set(application, config_id::kServiceStopArguments, "");
   }
 
   // The launcher made at the first run; settings changed later apply to the
@@ -235,16 +220,9 @@ struct ServiceCase {
 
   Outcome Run(std::vector<std::wstring> arguments,
               std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment = {}) {
-    LaunchOptions options;
-    options.program = Launcher();
-    options.arguments = std::move(arguments);
+    LaunchOptions options = ::Launcher(Launcher(), std::move(arguments));
     options.environment = std::move(environment);
-    options.environment.push_back({L"JAVA_HOME", std::nullopt});
-    WatchedProcess process;
-    EXPECT_TRUE(process.Start(options));
-    DWORD exitCode = process.RunToEnd(kTimeoutMs);
-    EXPECT_FALSE(process.timedOut());
-    return {exitCode, process.windows()};
+    return RunLauncher(std::move(options));
   }
 
   // Installs through the launcher's install switch, which must report it.
@@ -262,9 +240,6 @@ struct ServiceCase {
   const wchar_t* base = L"vantrel.exe";  // the launcher of the build that is copied
 };
 
-constexpr unsigned kMsgServiceInstalled = 1792;
-constexpr unsigned kMsgServiceStarted = 1840;
-constexpr unsigned kMsgServiceStopped = 1856;
 constexpr char kDamagedArchives[] =
     "The application archives embedded in this program are damaged (an archive runs past the end of the "
     "resource). The application starts without them.";
@@ -278,9 +253,9 @@ void UseDamagedArchiveLauncher(ServiceCase& service, const std::string& script) 
   const std::string& directory = service.application.directory;
   WriteBytes(directory + "\\classes\\vantrel\\test\\ArchivesDamaged.class", "");
   WriteBytes(directory + "\\classes\\vantrel\\test\\ArchivesDamaged.script", Expand(script, directory));
-  Set(service.application, kMsgServiceInstalled, "Servicio instalado: %s");
-  Set(service.application, kMsgServiceStarted, "Servicio %s iniciado.");
-  Set(service.application, kMsgServiceStopped, "Servicio %s detenido.");
+  Set(service.application, config_id::kMsgServiceInstalled, "Servicio instalado: %s");
+  Set(service.application, config_id::kMsgServiceStarted, "Servicio %s iniciado.");
+  Set(service.application, config_id::kMsgServiceStopped, "Servicio %s detenido.");
 }
 
 // Polls until the file exists.
@@ -414,22 +389,27 @@ struct InstallCase {
 };
 
 const InstallCase kInstallCases[] = {
-    {"Defaults", {{kServiceManualStart, "0"}}, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, {}, nullptr},
+    {"Defaults", {{config_id::kServiceManualStart, "0"}}, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, {}, nullptr},
     {"ManualInteractive",
-     {{kServiceManualStart, "1"}, {kServiceInteractive, "1"}},
+     {{config_id::kServiceManualStart, "1"}, {config_id::kServiceInteractive, "1"}},
      SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
      SERVICE_DEMAND_START,
      {},
      nullptr},
     {"DependenciesAndDescription",
-     {{kServiceDependencies, "Tcpip;EventLog"}, {kServiceDescription, "Servidor de Tamo, 100% %s"}},
+     {{config_id::kServiceDependencies, "Tcpip;EventLog"},
+      {config_id::kServiceDescription, "Servidor de Tamo, 100% %s"}},
      SERVICE_WIN32_OWN_PROCESS,
      SERVICE_DEMAND_START,
      {"Tcpip", "EventLog"},
      "Servidor de Tamo, 100% %s"},
     // An empty entry ends the list.
-    {"DependencyListEndsAtEmptyEntry", {{kServiceDependencies, "Tcpip;;EventLog"}}, SERVICE_WIN32_OWN_PROCESS,
-     SERVICE_DEMAND_START, {"Tcpip"}, nullptr},
+    {"DependencyListEndsAtEmptyEntry",
+     {{config_id::kServiceDependencies, "Tcpip;;EventLog"}},
+     SERVICE_WIN32_OWN_PROCESS,
+     SERVICE_DEMAND_START,
+     {"Tcpip"},
+     nullptr},
 };
 
 TEST(ServiceInstall, RegistersServiceEventSourceAndDescription) {
@@ -504,7 +484,7 @@ TEST(ServiceInstall, SecondInstallSaysAlreadyInstalledAndChangesNothing) {
   std::optional<ServiceConfig> before = QueryConfig(service.service.name);
   ASSERT_TRUE(before.has_value());
 
-  Set(service.application, kServiceManualStart, "0");
+  Set(service.application, config_id::kServiceManualStart, "0");
   Outcome again = service.Run({L"-install"});
   ExpectOnlyWindow(again, "Error", "Servicio ya instalado: VtInstallTwice");
   // An installer can tell that nothing was installed.
@@ -595,8 +575,8 @@ constexpr char kStopByCallScript[] =
 
 TEST(ServiceRun, RunsMainWithStartArgumentsAndStopsBySecondCall) {
   ServiceCase service("VtStopByCall", kStopByCallScript);
-  Set(service.application, kServiceStartArguments, "begin \"two words\"");
-  Set(service.application, kServiceStopArguments, "stop now");
+  Set(service.application, config_id::kServiceStartArguments, "begin \"two words\"");
+  Set(service.application, config_id::kServiceStopArguments, "stop now");
   service.Install();
   Service control(service.service.name);
   ASSERT_TRUE(control);
@@ -637,7 +617,7 @@ TEST(ServiceRun, RunsMainWithStartArgumentsAndStopsBySecondCall) {
 // which reports its stop (exit code 0) before the process ends.
 TEST(ServiceRun, StopBySystemExitReportsStoppedBeforeProcessEnds) {
   ServiceCase service("VtStopByExit", "write {dir}\\started.txt up\nwait-stop never\n");
-  Set(service.application, kServiceStopBySystemExit, "1");
+  Set(service.application, config_id::kServiceStopBySystemExit, "1");
   service.Install();
   Service control(service.service.name);
   ASSERT_TRUE(control.Start());
@@ -662,7 +642,7 @@ TEST(ServiceRun, StopBySystemExitReportsStoppedBeforeProcessEnds) {
 // No runtime: the service reports running, then stopped as a failed start.
 TEST(ServiceRun, RuntimeNotFoundStopsWithServiceSpecificError) {
   ServiceCase service("VtNoRuntime", "args\n");
-  Set(service.application, kJvmSearchOrder, "");
+  Set(service.application, config_id::kJvmSearchOrder, "");
   service.Install();
   Service control(service.service.name);
   ASSERT_TRUE(control.Start());
@@ -696,8 +676,8 @@ TEST(ServiceRun, MessageBeforeConnectingDoesNotHoldTheStart) {
 // learns that it is to stop.
 TEST(ServiceRun, StopWhileVmWaitsForApplicationThreadsStillCallsMain) {
   ServiceCase service("VtStopAfterMain", "args\nthread 10000\nwrite {dir}\\returned.txt main returns\n");
-  Set(service.application, kServiceStartArguments, "begin");
-  Set(service.application, kServiceStopArguments, "stop");
+  Set(service.application, config_id::kServiceStartArguments, "begin");
+  Set(service.application, config_id::kServiceStopArguments, "stop");
   service.Install();
   Service control(service.service.name);
   ASSERT_TRUE(control.Start());
@@ -715,7 +695,7 @@ TEST(ServiceRun, StopWhileVmWaitsForApplicationThreadsStillCallsMain) {
 TEST(ServiceEventLog, RuntimeNotFoundLogsBothErrors) {
   REQUIRE_EVENT_LOG();
   ServiceCase service("VtLogNoRuntime", "args\n");
-  Set(service.application, kJvmSearchOrder, "");
+  Set(service.application, config_id::kJvmSearchOrder, "");
   service.Install();
   EventLog log;
   Service control(service.service.name);
@@ -795,7 +775,7 @@ TEST(ServiceEventLog, StopAfterVmDestroyedOnlyReports) {
 TEST(ServiceEventLog, StopBySystemExitLogsStartAndStop) {
   REQUIRE_EVENT_LOG();
   ServiceCase service("VtLogExit", "wait-stop never\n");
-  Set(service.application, kServiceStopBySystemExit, "1");
+  Set(service.application, config_id::kServiceStopBySystemExit, "1");
   service.Install();
   EventLog log;
   Service control(service.service.name);
@@ -833,7 +813,7 @@ TEST(ServiceEventLog, StopNotCarriedOutTimesOutAfterThirtySeconds) {
   for (const StopTimeoutCase& c : kStopTimeoutCases) {
     SCOPED_TRACE(c.name);
     ServiceCase service(c.name, c.script);
-    Set(service.application, kServiceStopBySystemExit, c.stopBySystemExit ? "1" : "0");
+    Set(service.application, config_id::kServiceStopBySystemExit, c.stopBySystemExit ? "1" : "0");
     service.Install();
     EventLog log;
     Service control(service.service.name);

@@ -6,6 +6,7 @@
 // are closed and main's `wait-file` finds the release file, so that what
 // happens before the end never depends on how fast the machine is.
 
+#include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
 
 #include <cstdint>
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr unsigned kSplashTitle = 1472;
-constexpr unsigned kSplashWaitForWindow = 1488;
-constexpr unsigned kSplashSeconds = 1504;
 constexpr char kTitle[] = "Tamo splash";
 constexpr char kApplicationTitle[] = "Tamo window";
 constexpr char kApplicationClass[] = "VantrelTestJvmWindow";
@@ -25,9 +23,7 @@ constexpr DWORD kReleaseAnywayMs = 30000;
 // GetTickCount's steps on Windows (15.6 ms), twice: a span measured with it
 // may come out this much short.
 constexpr DWORD kTickSlackMs = 32;
-constexpr int kBitmapId = 8000;
 constexpr int kMessageBoxTextId = 0xFFFF;
-constexpr int kDetailsMessageId = 1001;
 
 // A bitmap resource (BITMAPINFOHEADER and bottom-up rows, no file header)
 // of one colour, 24 bits a pixel.
@@ -51,11 +47,11 @@ std::string SolidBitmap(int width, int height, COLORREF colour) {
   return bytes;
 }
 
-// Replaces bitmap 8000 of a launcher.
+// Replaces the splash bitmap of a launcher.
 void SetSplashBitmap(const std::wstring& launcher, const std::string& bitmap) {
   HANDLE update = BeginUpdateResourceW(launcher.c_str(), FALSE);
   ASSERT_NE(update, nullptr);
-  EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(kBitmapId),
+  EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(resource_id::kSplashBitmap),
                               MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<char*>(bitmap.data()),
                               static_cast<DWORD>(bitmap.size())));
   EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
@@ -102,7 +98,7 @@ BOOL CALLBACK CopyType(HMODULE module, LPWSTR type, LONG_PTR parameter) {
   return TRUE;
 }
 
-// Removes bitmap 8000 of a launcher: every other resource is written back
+// Removes the splash bitmap of a launcher: every other resource is written back
 // into an emptied resource section (Wine's UpdateResourceW, given no data,
 // leaves a single resource in place).
 void RemoveSplashBitmap(const std::wstring& launcher) {
@@ -113,7 +109,8 @@ void RemoveSplashBitmap(const std::wstring& launcher) {
   HANDLE update = BeginUpdateResourceW(launcher.c_str(), TRUE);
   ASSERT_NE(update, nullptr);
   for (ResourceCopy& copy : all.copies) {
-    if (copy.type.get() == MAKEINTRESOURCEW(2) && copy.name.get() == MAKEINTRESOURCEW(kBitmapId)) continue;
+    if (copy.type.get() == MAKEINTRESOURCEW(2) && copy.name.get() == MAKEINTRESOURCEW(resource_id::kSplashBitmap))
+      continue;
     EXPECT_TRUE(UpdateResourceW(update, copy.type.get(), copy.name.get(), copy.language, copy.data.data(),
                                 static_cast<DWORD>(copy.data.size())));
   }
@@ -214,9 +211,9 @@ SplashCase MakeSplashCase(const char* name, const std::string& script, const cha
   std::string expanded = script;
   for (std::size_t at; (at = expanded.find("{release}")) != std::string::npos;) expanded.replace(at, 9, c.release);
   WriteBytes(c.application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script", expanded);
-  Set(c.application, kSplashTitle, kTitle);
-  Set(c.application, kSplashWaitForWindow, waitForWindow);
-  Set(c.application, kSplashSeconds, seconds);
+  Set(c.application, config_id::kSplashTitle, kTitle);
+  Set(c.application, config_id::kSplashWaitForWindow, waitForWindow);
+  Set(c.application, config_id::kSplashSeconds, seconds);
   c.trace = c.application.directory + "\\trace.txt";
   c.launcher = MakeLauncher(c.application.directory, c.application.settings);
   return c;
@@ -290,7 +287,7 @@ SplashRun Watch(const SplashCase& c, const WatchOptions& watch = {}) {
       auto seen = std::find_if(run.others.begin(), run.others.end(),
                                [&](const SeenWindow& other) { return other.handle == window; });
       if (seen == run.others.end() && visible) {
-        HWND text = GetDlgItem(window, kDetailsMessageId);
+        HWND text = GetDlgItem(window, resource_id::kDetailsMessageControl);
         if (text == nullptr) text = GetDlgItem(window, kMessageBoxTextId);
         run.others.push_back({window, ClassOf(window), TitleOf(window), text ? TitleOf(text) : "", now});
         seen = run.others.end() - 1;
@@ -462,10 +459,10 @@ TEST(Splash, ErrorMessageWhileTheSplashIsUpEndsInFront) {
     SCOPED_TRACE(t.name);
     SplashCase c = MakeSplashCase(t.name, "throw java.lang.IllegalStateException boom\n", t.waitForWindow, t.seconds);
     if (t.details) {
-      Set(c.application, kStdOutMode, "2");
-      Set(c.application, kStdErrMode, "2");
+      Set(c.application, config_id::kStdOutMode, "2");
+      Set(c.application, config_id::kStdErrMode, "2");
     } else {
-      Set(c.application, kJvmPath, c.application.directory + "\\missing\\jvm.dll");
+      Set(c.application, config_id::kJvmPath, c.application.directory + "\\missing\\jvm.dll");
     }
     c.launcher = MakeLauncher(c.application.directory, c.application.settings);
     SplashRun run = Watch(c);

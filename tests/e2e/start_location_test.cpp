@@ -11,29 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tests/e2e/archive_case.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
 namespace {
 
-constexpr unsigned kIniFileName = 1232;
-constexpr unsigned kExtractionMode = 1104;
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 Outcome RunFrom(const std::wstring& program, const std::wstring& currentDirectory,
                 std::vector<std::wstring> arguments = {}) {
-  LaunchOptions options;
-  options.program = program;
-  options.arguments = std::move(arguments);
+  LaunchOptions options = Launcher(program, std::move(arguments));
   options.currentDirectory = currentDirectory;
-  options.environment = {{L"JAVA_HOME", std::nullopt}};
-  WatchedProcess process;
-  EXPECT_TRUE(process.Start(options)) << "cannot start: error " << GetLastError();
-  DWORD exitCode = process.RunToEnd(kTimeoutMs);
-  EXPECT_FALSE(process.timedOut());
-  return {exitCode, process.windows()};
+  return RunLauncher(std::move(options));
 }
 
 // The whole application at the drive's root: the launcher, its INI file, its
@@ -55,17 +44,17 @@ TEST(DriveRoot, LauncherFindsEverythingBesideItAndCleansUpOnlyThere) {
   WriteBytes(root + "lib\\main.jar",
              ApplicationJar("cwd\nproperty from.ini\nproperty user.dir\nproperty vantrel.exe.path\nargs\n"));
   const std::string jar = StoredZip({{"readme.txt", "an archive of the application"}});
-  const Settings settings = {{kJvmSearchOrder, "0"},
-                             {kJvmPath, "jre\\bin\\server\\jvm.dll"},
-                             {kJvmOptions, ""},
-                             {kClassPath, "lib"},
-                             {kIniFileName, "tamo.ini"},
-                             {kExtractionMode, "0"},
-                             {kAppOptions, ""},
-                             {kStdOutMode, "1"},
-                             {kStdErrMode, "1"},
-                             {kStdOutFile, root + "out.log"},
-                             {kStdErrFile, root + "err.log"}};
+  const Settings settings = {{config_id::kJvmSearchOrder, "0"},
+                             {config_id::kJvmPath, "jre\\bin\\server\\jvm.dll"},
+                             {config_id::kJvmOptions, ""},
+                             {config_id::kClassPath, "lib"},
+                             {config_id::kIniFileName, "tamo.ini"},
+                             {config_id::kExtractionMode, "0"},
+                             {config_id::kAppOptions, ""},
+                             {config_id::kStdOutMode, "1"},
+                             {config_id::kStdErrMode, "1"},
+                             {config_id::kStdOutFile, root + "out.log"},
+                             {config_id::kStdErrFile, root + "err.log"}};
   // MakeLauncher joins the folder and the name with a backslash.
   const std::wstring launcher = MakeLauncher(drive, settings);
   ASSERT_EQ(ToUtf8(launcher), root + "tamo.exe");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
+#include "tests/e2e/archive_case.h"
 #include "tests/e2e/launcher_case.h"
 
 #include <tlhelp32.h>
@@ -16,31 +18,12 @@
 
 namespace {
 
-constexpr unsigned kDeleteExtractedOnExit = 1088;
-constexpr unsigned kExtractionMode = 1104;
 constexpr DWORD kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 // The single-instance mutex is named after the main class.
 constexpr wchar_t kInstanceMutex[] = L"com.tamo.ui.TamoLauncher";
 
-// Replaces the launcher's archive resource with one archive.
-void EmbedArchive(const std::wstring& launcher, const std::string& name, const std::string& data) {
-  std::string bytes;
-  auto put32 = [&bytes](unsigned value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
-  };
-  put32(1);
-  bytes.append(name).push_back('\0');
-  put32(0x5E3C1000);  // a last-write time in 2021
-  put32(0x01D7A2B4);
-  put32(static_cast<unsigned>(data.size()));
-  bytes += data;
-  HANDLE update = BeginUpdateResourceW(launcher.c_str(), FALSE);
-  ASSERT_NE(update, nullptr);
-  EXPECT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(16000),
-                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), bytes.data(),
-                              static_cast<DWORD>(bytes.size())));
-  EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
-}
+// The one archive the launchers here carry.
+const std::string kArchiveBytes = "PK archive bytes";
 
 bool WaitUntilGone(const std::string& path, DWORD timeoutMs) {
   for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
@@ -82,10 +65,10 @@ bool WaitForChildren(DWORD parentId, DWORD timeoutMs) {
 TEST(Exit, SystemExitCleansUpBeforeTheProcessEnds) {
   for (bool deleteOnExit : {false, true}) {
     Application application = MakeApplication(deleteOnExit ? "exit-delete" : "exit-keep", "exit 3\n");
-    Set(application, kDeleteExtractedOnExit, deleteOnExit ? "1" : "0");
-    Set(application, kExtractionMode, "0");
+    Set(application, config_id::kDeleteExtractedOnExit, deleteOnExit ? "1" : "0");
+    Set(application, config_id::kExtractionMode, "0");
     std::wstring launcher = MakeLauncher(application.directory, application.settings);
-    EmbedArchive(launcher, "app.jar", "PK archive bytes");
+    WriteArchiveResource(launcher, {{"app.jar", kArchiveTime, &kArchiveBytes}});
     std::string trace = application.directory + "\\trace.txt";
 
     LaunchOptions options;
@@ -139,11 +122,11 @@ TEST(Exit, DeleteOnExitHoweverTheRunEnds) {
     std::string cue = application.directory + "\\go";
     WriteBytes(application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script",
                "wait-file " + cue + "\n" + (c.ending != nullptr ? c.ending : ""));
-    Set(application, kDeleteExtractedOnExit, "1");
-    Set(application, kExtractionMode, "0");
-    if (c.ending == nullptr) Set(application, kJvmSearchOrder, "");
+    Set(application, config_id::kDeleteExtractedOnExit, "1");
+    Set(application, config_id::kExtractionMode, "0");
+    if (c.ending == nullptr) Set(application, config_id::kJvmSearchOrder, "");
     std::wstring launcher = MakeLauncher(application.directory, application.settings);
-    EmbedArchive(launcher, "app.jar", "PK archive bytes");
+    WriteArchiveResource(launcher, {{"app.jar", kArchiveTime, &kArchiveBytes}});
     std::string archive = application.directory + "\\app.jar";
 
     LaunchOptions options;

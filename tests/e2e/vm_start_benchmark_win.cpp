@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tools/watch/watch.h"
 
 namespace {
@@ -26,10 +27,13 @@ std::string Narrow(const std::wstring& text) { return ToUtf8(text); }
 std::wstring MakeLauncher(const std::wstring& path, const std::string& searchOrder, const std::string& jvmPath) {
   CopyFileW(PathBesideThisProgram(L"vantrel.exe").c_str(), path.c_str(), FALSE);
   HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
-  // Search order (1120), runtime path (1040), no class path (1072), output
-  // not captured (1408, 1424): each the first entry of its block.
-  const std::pair<unsigned, std::string> settings[] = {
-      {1120, searchOrder}, {1040, jvmPath}, {1072, ""}, {1408, "0"}, {1424, "0"}};
+  // Search order, runtime path, no class path, output not captured: each
+  // the first entry of its block.
+  const std::pair<unsigned, std::string> settings[] = {{config_id::kJvmSearchOrder, searchOrder},
+                                                       {config_id::kJvmPath, jvmPath},
+                                                       {config_id::kClassPath, ""},
+                                                       {config_id::kStdOutMode, "0"},
+                                                       {config_id::kStdErrMode, "0"}};
   for (const auto& [id, text] : settings) {
     std::vector<WCHAR> block(1 + text.size() + 15, 0);
     block[0] = static_cast<WCHAR>(text.size());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tools/builder/build_error.h"
 #include "tools/builder/configuration.h"
 #include "tools/builder/pe_image.h"
@@ -38,7 +39,7 @@ inline void ExerciseLauncher(const std::vector<std::uint8_t>& bytes) {
   } catch (const BuildError&) {
   }
   for (std::uint16_t type : {std::uint16_t{kRtDialog}, std::uint16_t{kRtMessageTable}}) {
-    std::uint16_t name = type == kRtDialog ? 101 : 1;
+    std::uint16_t name = type == kRtDialog ? resource_id::kDetailsDialog : resource_id::kMessageTable;
     if (FindResource(resources, type, name) == nullptr) {
       Resource r;
       r.type = ResourceKey::Number(type);
@@ -48,7 +49,7 @@ inline void ExerciseLauncher(const std::vector<std::uint8_t>& bytes) {
     }
   }
   LauncherConfiguration configuration;
-  configuration.strings[1200] = "x";
+  configuration.strings[config_id::kMainClass] = "x";
   configuration.version.fileVersion = {1, 2, 3, 4};
   configuration.version.strings = {{"ProductName", "Fuzz"}};
   std::vector<Resource> merged;

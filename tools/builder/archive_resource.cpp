@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 
+#include "config/resource_ids.h"
 #include "tools/builder/binary.h"
 #include "tools/builder/build_error.h"
 
@@ -43,7 +45,8 @@ std::vector<EmbeddedArchive> ReadArchiveResource(const std::vector<std::uint8_t>
   std::vector<EmbeddedArchive> archives;
   if (bytes.size() <= 1) return archives;
   auto bad = [&fileName](const std::string& detail = {}) {
-    throw BuildError(fileName + ": malformed archive resource 16000" + (detail.empty() ? "" : " (" + detail + ")"));
+    throw BuildError(fileName + ": malformed archive resource " + std::to_string(resource_id::kArchives) +
+                     (detail.empty() ? "" : " (" + detail + ")"));
   };
   std::set<std::string> names;
   if (bytes.size() < 4) bad();

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr std::uint16_t kSplashBitmapId = 8000;
-constexpr std::uint16_t kIconGroupId = 1;
-constexpr std::uint16_t kMainClassId = 1200;
+constexpr std::uint16_t kSplashBitmapId = resource_id::kSplashBitmap;
+constexpr std::uint16_t kIconGroupId = resource_id::kIconGroup;
+constexpr std::uint16_t kMainClassId = config_id::kMainClass;
 
 enum class Kind {
   kText,        // any Windows-1252 text
@@ -35,7 +35,7 @@ enum class Kind {
   kChoice,      // one of a few names, or the stored number itself
   kMainClass,   // a Java class name, stored scrambled
   kJniVersion,  // "0x" and hexadecimal digits
-  kSearchOrder, // the runtime search steps 0..4, each at most once
+  kSearchOrder, // the runtime search steps 0..8, each at most once
   kMessage,     // printf format with no argument
   kMessageArg,  // printf format with at most one %s
 };
@@ -62,64 +62,74 @@ struct Setting {
 // Every string-table entry, in the order a printed configuration lists them.
 const std::vector<Setting> kSettings = {
     {"", "main-class", kMainClassId, Kind::kMainClass, nullptr},
-    {"", "class-path", 1072, Kind::kText, ""},
-    {"", "jvm-path", 1040, Kind::kText, ""},
-    {"", "jvm-options", 1056, Kind::kText, ""},
-    {"", "jvm-search-order", 1120, Kind::kSearchOrder, "06712348"},
-    {"", "jni-version", 1024, Kind::kJniVersion, "0x00010006"},
-    {"", "app-options", 1216, Kind::kText, ""},
-    {"", "static-options", 1568, Kind::kText, ""},
-    {"", "working-directory", 1184, Kind::kText, ""},
-    {"", "change-directory-early", 1264, Kind::kFlag, "0"},
-    {"", "restore-start-directory", 1248, Kind::kFlag, "0"},
-    {"", "allow-multiple-instances", 1392, Kind::kFlag, "0"},
-    {"", "ini-file", 1232, Kind::kFileName, ""},
-    {"", "priority", 1520, Kind::kChoice, "3", &kPriorities},
-    {"", "stdout-mode", 1408, Kind::kChoice, "2", &kStreamModes},
-    {"", "stderr-mode", 1424, Kind::kChoice, "2", &kStreamModes},
-    {"", "stdout-file", 1440, Kind::kText, "stdout.log"},
-    {"", "stderr-file", 1456, Kind::kText, "stderr.log"},
-    {"archives", "extraction", 1104, Kind::kChoice, "2", &kExtraction},
-    {"archives", "delete-on-exit", 1088, Kind::kFlag, "0"},
-    {"splash", "title", 1472, Kind::kText, ""},
-    {"splash", "seconds", 1504, Kind::kSeconds, "0"},
-    {"splash", "wait-for-window", 1488, Kind::kFlag, "0"},
-    {"service", "name", 1280, Kind::kText, ""},
-    {"service", "description", 1296, Kind::kText, ""},
-    {"service", "install-switch", 1136, Kind::kText, "-install"},
-    {"service", "uninstall-switch", 1152, Kind::kText, "-uninstall"},
-    {"service", "run-switch", 1168, Kind::kText, "-startlauncherinservicemode"},
-    {"service", "start-arguments", 1312, Kind::kText, ""},
-    {"service", "stop-arguments", 1328, Kind::kText, ""},
-    {"service", "dependencies", 1536, Kind::kText, ""},
-    {"service", "manual-start", 1360, Kind::kFlag, "0"},
-    {"service", "stop-by-system-exit", 1344, Kind::kFlag, "0"},
-    {"service", "interactive", 1376, Kind::kFlag, "0"},
-    {"service", "service-only", 1552, Kind::kFlag, "0"},
-    {"messages", "already-running", 1584, Kind::kMessage, "The application is already running."},
-    {"messages", "file-access", 1600, Kind::kMessageArg, "Cannot access the file or directory %s"},
-    {"messages", "archive-not-written", 1616, Kind::kMessageArg, "Cannot write the embedded archive %s"},
-    {"messages", "java-not-found", 1632, Kind::kMessage,
+    {"", "class-path", config_id::kClassPath, Kind::kText, ""},
+    {"", "jvm-path", config_id::kJvmPath, Kind::kText, ""},
+    {"", "jvm-options", config_id::kJvmOptions, Kind::kText, ""},
+    {"", "jvm-search-order", config_id::kJvmSearchOrder, Kind::kSearchOrder, "06712348"},
+    {"", "jni-version", config_id::kJniVersion, Kind::kJniVersion, "0x00010006"},
+    {"", "app-options", config_id::kAppOptions, Kind::kText, ""},
+    {"", "static-options", config_id::kStaticOptions, Kind::kText, ""},
+    {"", "working-directory", config_id::kWorkingDirectory, Kind::kText, ""},
+    {"", "change-directory-early", config_id::kChangeDirectoryEarly, Kind::kFlag, "0"},
+    {"", "restore-start-directory", config_id::kRestoreStartDirectory, Kind::kFlag, "0"},
+    {"", "allow-multiple-instances", config_id::kAllowMultipleInstances, Kind::kFlag, "0"},
+    {"", "ini-file", config_id::kIniFileName, Kind::kFileName, ""},
+    {"", "priority", config_id::kPriority, Kind::kChoice, "3", &kPriorities},
+    {"", "stdout-mode", config_id::kStdOutMode, Kind::kChoice, "2", &kStreamModes},
+    {"", "stderr-mode", config_id::kStdErrMode, Kind::kChoice, "2", &kStreamModes},
+    {"", "stdout-file", config_id::kStdOutFile, Kind::kText, "stdout.log"},
+    {"", "stderr-file", config_id::kStdErrFile, Kind::kText, "stderr.log"},
+    {"archives", "extraction", config_id::kExtractionMode, Kind::kChoice, "2", &kExtraction},
+    {"archives", "delete-on-exit", config_id::kDeleteExtractedOnExit, Kind::kFlag, "0"},
+    {"splash", "title", config_id::kSplashTitle, Kind::kText, ""},
+    {"splash", "seconds", config_id::kSplashSeconds, Kind::kSeconds, "0"},
+    {"splash", "wait-for-window", config_id::kSplashWaitForWindow, Kind::kFlag, "0"},
+    {"service", "name", config_id::kServiceName, Kind::kText, ""},
+    {"service", "description", config_id::kServiceDescription, Kind::kText, ""},
+    {"service", "install-switch", config_id::kInstallSwitch, Kind::kText, "-install"},
+    {"service", "uninstall-switch", config_id::kUninstallSwitch, Kind::kText, "-uninstall"},
+    {"service", "run-switch", config_id::kServiceRunSwitch, Kind::kText, "-startlauncherinservicemode"},
+    {"service", "start-arguments", config_id::kServiceStartArguments, Kind::kText, ""},
+    {"service", "stop-arguments", config_id::kServiceStopArguments, Kind::kText, ""},
+    {"service", "dependencies", config_id::kServiceDependencies, Kind::kText, ""},
+    {"service", "manual-start", config_id::kServiceManualStart, Kind::kFlag, "0"},
+    {"service", "stop-by-system-exit", config_id::kServiceStopBySystemExit, Kind::kFlag, "0"},
+    {"service", "interactive", config_id::kServiceInteractive, Kind::kFlag, "0"},
+    {"service", "service-only", config_id::kServiceOnly, Kind::kFlag, "0"},
+    {"messages", "already-running", config_id::kMsgAlreadyRunning, Kind::kMessage,
+     "The application is already running."},
+    {"messages", "file-access", config_id::kMsgFileAccess, Kind::kMessageArg, "Cannot access the file or directory %s"},
+    {"messages", "archive-not-written", config_id::kMsgArchiveNotWritten, Kind::kMessageArg,
+     "Cannot write the embedded archive %s"},
+    {"messages", "java-not-found", config_id::kMsgJavaNotFound, Kind::kMessage,
      "This application needs Java 6 or later, which was not found on this computer. "
      "You can download it from https://www.java.com/download/"},
-    {"messages", "cannot-load-jvm", 1648, Kind::kMessageArg, "Cannot load the Java virtual machine: %s"},
-    {"messages", "no-jni-interfaces", 1664, Kind::kMessageArg, "The Java virtual machine %s lacks the JNI interfaces."},
-    {"messages", "cannot-create-vm", 1680, Kind::kMessageArg, "Cannot create the Java virtual machine with %s"},
-    {"messages", "cannot-attach-thread", 1696, Kind::kMessage, "Cannot attach a thread to the Java virtual machine."},
-    {"messages", "class-not-found", 1712, Kind::kMessageArg, "Class not found: %s"},
-    {"messages", "method-not-found", 1728, Kind::kMessageArg, "Method not found: %s"},
-    {"messages", "object-creation-failed", 1744, Kind::kMessageArg, "Cannot create an object of %s"},
-    {"messages", "string-argument-failed", 1760, Kind::kMessageArg, "Cannot pass a string argument: %s"},
-    {"messages", "invoke-failed", 1776, Kind::kMessageArg, "Error while calling %s"},
-    {"messages", "service-installed", 1792, Kind::kMessageArg, "Service installed: %s"},
-    {"messages", "service-uninstalled", 1808, Kind::kMessageArg, "Service removed: %s"},
-    {"messages", "service-already-installed", 1824, Kind::kMessageArg, "Service already installed: %s"},
-    {"messages", "service-started", 1840, Kind::kMessageArg, "Service %s started."},
-    {"messages", "service-stopped", 1856, Kind::kMessageArg, "Service %s stopped."},
-    {"messages", "service-cannot-start", 1872, Kind::kMessageArg, "Service %s cannot start."},
-    {"messages", "service-stop-timeout", 1888, Kind::kMessageArg,
+    {"messages", "cannot-load-jvm", config_id::kMsgCannotLoadJvm, Kind::kMessageArg,
+     "Cannot load the Java virtual machine: %s"},
+    {"messages", "no-jni-interfaces", config_id::kMsgNoJniInterfaces, Kind::kMessageArg,
+     "The Java virtual machine %s lacks the JNI interfaces."},
+    {"messages", "cannot-create-vm", config_id::kMsgCannotCreateVm, Kind::kMessageArg,
+     "Cannot create the Java virtual machine with %s"},
+    {"messages", "cannot-attach-thread", config_id::kMsgCannotAttachThread, Kind::kMessage,
+     "Cannot attach a thread to the Java virtual machine."},
+    {"messages", "class-not-found", config_id::kMsgClassNotFound, Kind::kMessageArg, "Class not found: %s"},
+    {"messages", "method-not-found", config_id::kMsgMethodNotFound, Kind::kMessageArg, "Method not found: %s"},
+    {"messages", "object-creation-failed", config_id::kMsgObjectCreationFailed, Kind::kMessageArg,
+     "Cannot create an object of %s"},
+    {"messages", "string-argument-failed", config_id::kMsgStringArgumentFailed, Kind::kMessageArg,
+     "Cannot pass a string argument: %s"},
+    {"messages", "invoke-failed", config_id::kMsgInvokeFailed, Kind::kMessageArg, "Error while calling %s"},
+    {"messages", "service-installed", config_id::kMsgServiceInstalled, Kind::kMessageArg, "Service installed: %s"},
+    {"messages", "service-uninstalled", config_id::kMsgServiceUninstalled, Kind::kMessageArg, "Service removed: %s"},
+    {"messages", "service-already-installed", config_id::kMsgServiceAlreadyInstalled, Kind::kMessageArg,
+     "Service already installed: %s"},
+    {"messages", "service-started", config_id::kMsgServiceStarted, Kind::kMessageArg, "Service %s started."},
+    {"messages", "service-stopped", config_id::kMsgServiceStopped, Kind::kMessageArg, "Service %s stopped."},
+    {"messages", "service-cannot-start", config_id::kMsgServiceCannotStart, Kind::kMessageArg,
+     "Service %s cannot start."},
+    {"messages", "service-stop-timeout", config_id::kMsgServiceStopTimeout, Kind::kMessageArg,
      "The %s service has timed out during a stop request and will be terminated."},
-    {"messages", "service-only", 1904, Kind::kMessage, "This program can only run as a service."},
+    {"messages", "service-only", config_id::kMsgServiceOnly, Kind::kMessage, "This program can only run as a service."},
 };
 
 struct VersionKey {
@@ -787,7 +797,8 @@ class ConfigurationReader {
       configuration_.splashBitmap = BitmapResourceFromFile(ReadWholeFile(path), problem);
       if (!problem.empty()) Fail(bitmap->source(), "splash.bitmap", PathText(path) + " " + problem);
     }
-    bool shown = configuration_.strings[1488] != "0" || configuration_.strings[1504] != "0";
+    bool shown = configuration_.strings[config_id::kSplashWaitForWindow] != "0" ||
+                 configuration_.strings[config_id::kSplashSeconds] != "0";
     if (shown && configuration_.splashBitmap.empty()) {
       Fail(table->source(), "splash.bitmap", "is required when the splash is shown (seconds or wait-for-window)");
     }
@@ -893,6 +904,17 @@ Resource Make(std::uint16_t type, std::uint16_t name, std::vector<std::uint8_t> 
   return r;
 }
 
+// A launcher's resources always hold the details dialog and the event log's
+// message table; the configuration may replace everything else.
+void RequireLauncherResources(const std::vector<Resource>& resources, const std::string& fileName) {
+  if (FindResource(resources, kRtDialog, resource_id::kDetailsDialog) == nullptr ||
+      FindResource(resources, kRtMessageTable, resource_id::kMessageTable) == nullptr) {
+    throw BuildError(fileName + ": not a Vantrel launcher (it lacks the error dialog " +
+                     std::to_string(resource_id::kDetailsDialog) + " and the message table " +
+                     std::to_string(resource_id::kMessageTable) + ")");
+  }
+}
+
 // TOML basic string with the escapes the format requires.
 std::string Quote(const std::string& utf8) {
   std::string out = "\"";
@@ -939,9 +961,7 @@ LauncherConfiguration ReadConfigurationFile(const std::filesystem::path& path) {
 
 std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, LauncherConfiguration& configuration,
                                          const std::string& fileName) {
-  if (FindResource(resources, kRtDialog, 101) == nullptr || FindResource(resources, kRtMessageTable, 1) == nullptr) {
-    throw BuildError(fileName + ": not a Vantrel launcher (it lacks the error dialog 101 and the message table 1)");
-  }
+  RequireLauncherResources(resources, fileName);
   resources.erase(std::remove_if(resources.begin(), resources.end(), Owned), resources.end());
   for (Resource& r : MakeStringTableResources(configuration.strings)) resources.push_back(std::move(r));
   for (const Resource& r : configuration.icon) resources.push_back(r);
@@ -952,17 +972,15 @@ std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, Launch
   archives.name = ResourceKey::Number(resource_id::kArchives);
   archives.language = kNeutralLanguage;
   resources.push_back(std::move(archives));
-  resources.push_back(Make(kRtVersion, 1, MakeVersionResource(configuration.version)));
+  resources.push_back(Make(kRtVersion, resource_id::kVersionInfo, MakeVersionResource(configuration.version)));
   std::string manifest = MakeManifest(configuration.manifest);
-  resources.push_back(Make(kRtManifest, 1, std::vector<std::uint8_t>(manifest.begin(), manifest.end())));
+  resources.push_back(Make(kRtManifest, resource_id::kManifest, std::vector<std::uint8_t>(manifest.begin(), manifest.end())));
   SortResources(resources);
   return resources;
 }
 
 LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& resources, const std::string& fileName) {
-  if (FindResource(resources, kRtDialog, 101) == nullptr || FindResource(resources, kRtMessageTable, 1) == nullptr) {
-    throw BuildError(fileName + ": not a Vantrel launcher (it lacks the error dialog 101 and the message table 1)");
-  }
+  RequireLauncherResources(resources, fileName);
   LauncherConfiguration configuration;
   configuration.strings = ReadStringTable(resources, fileName);
   if (const Resource* archives = FindResource(resources, kRtRcData, resource_id::kArchives)) {
@@ -974,12 +992,13 @@ LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& re
     if (!r.type.IsName() && (r.type.id == kRtIcon || r.type.id == kRtGroupIcon)) configuration.icon.push_back(r);
   }
   if (!configuration.icon.empty() && IconFileFromResources(configuration.icon, kIconGroupId).empty()) {
-    throw BuildError(fileName + ": malformed icon resources (group 1 is missing, or lists missing images or one image twice)");
+    throw BuildError(fileName + ": malformed icon resources (group " + std::to_string(kIconGroupId) +
+                     " is missing, or lists missing images or one image twice)");
   }
-  if (const Resource* version = FindResource(resources, kRtVersion, 1)) {
+  if (const Resource* version = FindResource(resources, kRtVersion, resource_id::kVersionInfo)) {
     if (auto info = ReadVersionResource(version->data)) configuration.version = *info;
   }
-  if (const Resource* manifest = FindResource(resources, kRtManifest, 1)) {
+  if (const Resource* manifest = FindResource(resources, kRtManifest, resource_id::kManifest)) {
     std::string text(manifest->data.begin(), manifest->data.end());
     if (auto settings = ReadManifest(text)) configuration.manifest = *settings;
   }

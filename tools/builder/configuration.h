@@ -16,8 +16,8 @@
 struct LauncherConfiguration {
   StringTable strings;  // every setting and message, in Windows-1252
   std::vector<EmbeddedArchive> archives;     // as read from a launcher (for printing)
-  Resource archiveResource;  // resource 16000 as it is written; the archives themselves are streamed
-  std::vector<std::uint8_t> splashBitmap;  // bitmap resource 8000; empty: none
+  Resource archiveResource;  // resource_id::kArchives as it is written; the archives themselves are streamed
+  std::vector<std::uint8_t> splashBitmap;  // bitmap resource_id::kSplashBitmap; empty: none
   std::vector<Resource> icon;              // RT_ICON images and their RT_GROUP_ICON; empty: none
   VersionInfo version;
   ManifestSettings manifest;
@@ -31,9 +31,10 @@ struct LauncherConfiguration {
 LauncherConfiguration ReadConfigurationFile(const std::filesystem::path& path);
 
 // A launcher's resources with the configured ones in place of the ones a
-// configuration owns (string table, icons, bitmap 8000, archives 16000,
-// version information, manifest). Throws BuildError naming `fileName` when
-// the resources are not those of a launcher (no dialog 101 or message table 1).
+// configuration owns (string table, icons, splash bitmap, archives, version
+// information, manifest; config/resource_ids.h numbers them). Throws
+// BuildError naming `fileName` when the resources are not those of a
+// launcher (no details dialog or message table).
 // The archive resource is moved out of `configuration`: archives can be large.
 std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, LauncherConfiguration& configuration,
                                          const std::string& fileName);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "config/scramble.h"
 
 namespace {
@@ -44,26 +45,32 @@ class ConfiguredLauncher : public ::testing::TestWithParam<DWORD> {
 };
 
 TEST_P(ConfiguredLauncher, StringTableHoldsTheSettings) {
-  EXPECT_EQ(LoadText(module_, 1200), VANTREL_STORED_WINE_MAIN_CLASS);
-  EXPECT_STREQ(DescrambleText(LoadText(module_, 1200).c_str()), "com.example.wine.Main");
+  EXPECT_EQ(LoadText(module_, config_id::kMainClass), VANTREL_STORED_WINE_MAIN_CLASS);
+  EXPECT_STREQ(DescrambleText(LoadText(module_, config_id::kMainClass).c_str()), "com.example.wine.Main");
   struct Entry {
     UINT id;
     const char* text;
   };
   const Entry entries[] = {
-      {1072, "app.jar;lib"},  {1520, "4"},           {1104, "1"},
-      {1488, "1"},            {1504, "0"},           {1392, "0"},
-      {1408, "2"},            {1120, "06712348"},    {1024, "0x00010006"},
-      {1472, "Cargando\x85"},  // Windows-1252 ellipsis
-      {1712, "No se encuentra la clase: %s"},
-      {1584, "The application is already running."},
-      {1040, ""},  // unset: no entry
+      {config_id::kClassPath, "app.jar;lib"},
+      {config_id::kPriority, "4"},
+      {config_id::kExtractionMode, "1"},
+      {config_id::kSplashWaitForWindow, "1"},
+      {config_id::kSplashSeconds, "0"},
+      {config_id::kAllowMultipleInstances, "0"},
+      {config_id::kStdOutMode, "2"},
+      {config_id::kJvmSearchOrder, "06712348"},
+      {config_id::kJniVersion, "0x00010006"},
+      {config_id::kSplashTitle, "Cargando\x85"},  // Windows-1252 ellipsis
+      {config_id::kMsgClassNotFound, "No se encuentra la clase: %s"},
+      {config_id::kMsgAlreadyRunning, "The application is already running."},
+      {config_id::kJvmPath, ""},  // unset: no entry
   };
   for (const Entry& e : entries) EXPECT_EQ(LoadText(module_, e.id), e.text) << e.id;
 }
 
 TEST_P(ConfiguredLauncher, ArchiveResourceHoldsTheFileWithItsTime) {
-  HRSRC found = FindResourceA(module_, MAKEINTRESOURCEA(16000), MAKEINTRESOURCEA(10));
+  HRSRC found = FindResourceA(module_, MAKEINTRESOURCEA(resource_id::kArchives), MAKEINTRESOURCEA(10));
   ASSERT_NE(found, nullptr);
   DWORD size = SizeofResource(module_, found);
   const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module_, found)));
@@ -94,7 +101,7 @@ TEST_P(ConfiguredLauncher, ArchiveResourceHoldsTheFileWithItsTime) {
 }
 
 TEST_P(ConfiguredLauncher, IconGroupListsItsImages) {
-  HRSRC group = FindResourceA(module_, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));
+  HRSRC group = FindResourceA(module_, MAKEINTRESOURCEA(resource_id::kIconGroup), MAKEINTRESOURCEA(14));
   ASSERT_NE(group, nullptr);
   auto* directory = static_cast<PBYTE>(LockResource(LoadResource(module_, group)));
   int id = LookupIconIdFromDirectoryEx(directory, TRUE, 32, 32, LR_DEFAULTCOLOR);
@@ -109,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(LoadFlags, ConfiguredLauncher,
 TEST(ConfiguredLauncherImage, SplashBitmapLoads) {
   HMODULE module = LoadLibraryExA(kLauncher.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(module, nullptr);
-  HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(8000));
+  HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(resource_id::kSplashBitmap));
   ASSERT_NE(bitmap, nullptr) << GetLastError();
   BITMAP info;
   ASSERT_EQ(GetObjectA(bitmap, sizeof info, &info), static_cast<int>(sizeof info));

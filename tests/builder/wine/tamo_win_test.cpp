@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/unique_handle.h"
+#include "config/resource_ids.h"
 #include "tools/watch/watch.h"
 
 #ifdef _WIN64
@@ -20,10 +21,6 @@ namespace {
 
 constexpr wchar_t kConfigured[] = L"builder_tamo.exe";
 constexpr wchar_t kReference[] = L"vantrel.exe";
-
-// Every id the launcher reads from its string table.
-constexpr UINT kFirstStringId = 1024;
-constexpr UINT kLastStringId = 1904;
 
 constexpr DWORD kTimeoutMs = 60000;
 constexpr DWORD kNoJavaExitCode = 0xFFFFFFFF;
@@ -59,7 +56,8 @@ TEST(ConfiguredTamoLauncher, CarriesTheStringTableOfTheReferenceLauncher) {
   UniqueModule reference = LoadAsData(kReference);
   ASSERT_TRUE(reference) << "error " << GetLastError();
   int present = 0;
-  for (UINT id = kFirstStringId; id <= kLastStringId; ++id) {
+  // Every id from the first the launcher reads to the last, the slots between its entries too.
+  for (UINT id = config_id::kFirst; id <= config_id::kLast; ++id) {
     std::string expected = LoadText(reference.get(), id);
     EXPECT_EQ(LoadText(configured.get(), id), expected) << "string " << id;
     present += expected != "<absent>" ? 1 : 0;
