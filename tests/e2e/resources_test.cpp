@@ -43,6 +43,7 @@ TEST_F(LauncherResources, StringTableHoldsTheExampleConfiguration) {
   EXPECT_EQ(String(1120), "01234");
   EXPECT_EQ(String(1024), "0x00010006");
   EXPECT_EQ(String(1168), "-startlauncherinservicemode");
+  EXPECT_EQ(String(1920), "0");  // on-second-start: the message
   // Windows-1252 texts.
   EXPECT_EQ(String(1584), "Tamo ya est\xE1 activo.");
   EXPECT_EQ(String(1728), "No se encuentra el m\xE9todo: %s");

@@ -54,6 +54,7 @@ TEST_P(ConfiguredLauncher, StringTableHoldsTheSettings) {
       {1072, "app.jar;lib"},  {1520, "4"},           {1104, "1"},
       {1488, "1"},            {1504, "0"},           {1392, "0"},
       {1408, "2"},            {1120, "06712348"},    {1024, "0x00010006"},
+      {1920, "1"},  // on-second-start = "activate"
       {1472, "Cargando\x85"},  // Windows-1252 ellipsis
       {1712, "No se encuentra la clase: %s"},
       {1584, "The application is already running."},

@@ -23,7 +23,7 @@ constexpr wchar_t kReference[] = L"vantrel.exe";
 
 // Every id the launcher reads from its string table.
 constexpr UINT kFirstStringId = 1024;
-constexpr UINT kLastStringId = 1904;
+constexpr UINT kLastStringId = 1920;
 
 constexpr DWORD kTimeoutMs = 60000;
 constexpr DWORD kNoJavaExitCode = 0xFFFFFFFF;
