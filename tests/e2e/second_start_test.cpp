@@ -215,7 +215,8 @@ TEST(SecondStart, ActivateBringsTheRunningWindowToTheFrontRestoredAndEndsWithZer
         << "the window stayed minimised";
     EXPECT_TRUE(PollUntil([&] { return GetForegroundWindow() == application; }))
         << "in front: " << Describe(GetForegroundWindow());
-    EXPECT_EQ(HigherOf(application, front.get()), application);
+    EXPECT_TRUE(PollUntil([&] { return HigherOf(application, front.get()) == application; }))
+        << "the window stayed behind the other one";
     EndFirst(first, application);
   }
 }
@@ -238,9 +239,10 @@ TEST(SecondStart, MessageShowsAlreadyRunningAndLeavesTheWindowAlone) {
     ASSERT_TRUE(PollUntil([&] { return IsIconic(application) != FALSE; }));
 
     ExpectAlreadyRunning(StartSecond(first));
+    // Which window the system activates once the message has gone is its own
+    // choice (Wine may pick the minimised window); a restore is not.
     Drain(application);
     EXPECT_TRUE(IsIconic(application)) << "the window was restored";
-    EXPECT_NE(GetForegroundWindow(), application);
     EndFirst(first, application);
   }
 }
