@@ -19,8 +19,8 @@ namespace {
 constexpr unsigned kDeleteExtractedOnExit = 1088;
 constexpr unsigned kExtractionMode = 1104;
 constexpr DWORD kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
-// The single-instance mutex is named after the main class.
-constexpr wchar_t kInstanceMutex[] = L"com.tamo.ui.TamoLauncher";
+// The single-instance mutex is named after the main class, in slash form.
+constexpr wchar_t kInstanceMutex[] = L"com/tamo/ui/TamoLauncher";
 
 // Replaces the launcher's archive resource with one archive.
 void EmbedArchive(const std::wstring& launcher, const std::string& name, const std::string& data) {
