@@ -29,6 +29,9 @@ struct LauncherConfig {
   bool changeDirectoryEarly = false;
   bool restoreStartDirectory = false;
   bool allowMultipleInstances = false;
+  // A second start brings the running instance's window forward instead of
+  // showing msgAlreadyRunning (stored "1"; anything else is the message).
+  bool activateOnSecondStart = false;
   std::string iniFileName;
   bool showConsole = false;  // from the INI file only
   std::int32_t stdOutMode = 0;  // 0 unchanged, 1 file, 2 captured

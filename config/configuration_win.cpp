@@ -183,6 +183,8 @@ void LoadConfiguration() {
   config.stdOutMode = ParseNumber(LoadConfigString(nullptr, config_id::kStdOutMode));
   config.stdErrMode = ParseNumber(LoadConfigString(nullptr, config_id::kStdErrMode));
   config.serviceOnly = ParseFlag(LoadConfigString(nullptr, config_id::kServiceOnly));
+  // Not a flag: a missing entry (an older launcher) keeps the message.
+  config.activateOnSecondStart = ParseNumber(LoadConfigString(nullptr, config_id::kOnSecondStart)) == 1;
 
   config.jniVersionText = LoadConfigString(nullptr, config_id::kJniVersion);
   config.jniVersion = ParseHexadecimal(config.jniVersionText);

@@ -27,7 +27,7 @@ inline constexpr unsigned long kErrorEvent = 0xC0000002;
 
 }  // namespace resource_id
 
-// String-table identifiers of the configuration: 1024 to 1904 in steps of
+// String-table identifiers of the configuration: 1024 to 1920 in steps of
 // 16. Each name says what the text is for, as the builder's key does.
 namespace config_id {
 inline constexpr unsigned kJniVersion = 1024;             // jni-version
@@ -92,7 +92,11 @@ inline constexpr unsigned kMsgServiceCannotStart = 1872;
 inline constexpr unsigned kMsgServiceStopTimeout = 1888;
 inline constexpr unsigned kMsgServiceOnly = 1904;
 
+// on-second-start: "0" shows the already-running message, "1" brings the
+// running instance's window to the front.
+inline constexpr unsigned kOnSecondStart = 1920;
+
 inline constexpr unsigned kFirst = kJniVersion;
-inline constexpr unsigned kLast = kMsgServiceOnly;
+inline constexpr unsigned kLast = kOnSecondStart;
 inline constexpr unsigned kStep = 16;
 }  // namespace config_id

@@ -1,7 +1,9 @@
 #include "ui/single_instance.h"
 
 #include <atomic>
+#include <string>
 
+#include "base/process.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "ui/messages.h"
@@ -12,15 +14,122 @@ namespace {
 // process, whichever comes first.
 std::atomic<HANDLE> instanceMutex = nullptr;
 
+// The file mapping in which the instance holding the mutex keeps its process
+// id (the first four bytes), named after the mutex. A colon cannot occur in
+// a class name, so no application's mutex has this name.
+std::string OwnerMappingName() { return launcherConfig.mainClass + ":process"; }
+
+// Cheap enough for the start-up path: one small mapping, no wait.
+void PublishProcessId() {
+  // Never closed: it lives for the process's run, and the system closes it
+  // when the process ends, also when a VM thread ends the process.
+  HANDLE mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), OwnerMappingName().c_str());
+  if (mapping == nullptr) return;
+  if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
+    *static_cast<DWORD*>(view) = GetCurrentProcessId();
+    UnmapViewOfFile(view);
+  }
+}
+
+// The process id published by the instance that holds the mutex; 0 when
+// there is none (yet).
+DWORD PublishedProcessId() {
+  UniqueHandle mapping{OpenFileMappingA(FILE_MAP_READ, FALSE, OwnerMappingName().c_str())};
+  if (!mapping) return 0;
+  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, sizeof(DWORD));
+  if (view == nullptr) return 0;
+  DWORD processId = *static_cast<const DWORD*>(view);
+  UnmapViewOfFile(view);
+  return processId;
+}
+
+// Volume and file index: the same for every path that names the file (short
+// names, other drive letters, links).
+bool ReadFileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* identity) {
+  UniqueFile file{CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr)};
+  return file && GetFileInformationByHandle(file.get(), identity);
+}
+
+// True when processId is a running process of this very executable file, so
+// that a mapping made by another program cannot point at a stranger's
+// window. Windows before Vista cannot name another process's executable this
+// way; there the answer is false and the second start shows its message.
+bool RunsThisExecutable(DWORD processId) {
+  using QueryImageName = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+  auto query = reinterpret_cast<QueryImageName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), "QueryFullProcessImageNameA")));
+  if (query == nullptr) return false;
+  UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)};
+  char theirs[MAX_PATH];
+  DWORD size = MAX_PATH;
+  char ours[MAX_PATH];
+  BY_HANDLE_FILE_INFORMATION theirIdentity;
+  BY_HANDLE_FILE_INFORMATION ourIdentity;
+  return process && query(process.get(), 0, theirs, &size) && ReadLauncherPath(ours) &&
+         ReadFileIdentity(theirs, &theirIdentity) && ReadFileIdentity(ours, &ourIdentity) &&
+         theirIdentity.dwVolumeSerialNumber == ourIdentity.dwVolumeSerialNumber &&
+         theirIdentity.nFileIndexHigh == ourIdentity.nFileIndexHigh &&
+         theirIdentity.nFileIndexLow == ourIdentity.nFileIndexLow;
+}
+
+struct WindowSearch {
+  DWORD processId;
+  HWND found;
+};
+
+// EnumWindows goes from the top of the Z order down, so the first match is
+// the window the user had in front last: a visible top-level window of the
+// process that no other window owns. The splash (the launcher's only STATIC
+// top-level window) is passed over: it is not the application's.
+BOOL CALLBACK FindInstanceWindow(HWND window, LPARAM parameter) noexcept {
+  auto* search = reinterpret_cast<WindowSearch*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || !IsWindowVisible(window) || GetWindow(window, GW_OWNER) != nullptr) return TRUE;
+  char className[8];
+  if (GetClassNameA(window, className, sizeof className) > 0 && lstrcmpiA(className, "Static") == 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// Brings the window of the instance that holds the mutex to the front,
+// restored if minimised. False when that instance cannot be found or shows
+// no window yet.
+bool ActivateRunningInstance() {
+  DWORD processId = PublishedProcessId();
+  if (processId == 0 || !RunsThisExecutable(processId)) return false;
+  WindowSearch search{processId, nullptr};
+  EnumWindows(FindInstanceWindow, reinterpret_cast<LPARAM>(&search));
+  if (search.found == nullptr) return false;
+  // A process the user just started may set the foreground; it passes that
+  // right on, so that the running instance may activate its own window as it
+  // restores it. Looked up at run time: Windows 95 and NT 4 lack it. Wine
+  // lets any process set the foreground; Windows refuses a process that
+  // neither was started by the foreground one nor got the user's last input.
+  using AllowForeground = BOOL(WINAPI*)(DWORD);
+  auto allow = reinterpret_cast<AllowForeground>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("USER32.DLL"), "AllowSetForegroundWindow")));
+  if (allow != nullptr) allow(processId);
+  SetForegroundWindow(search.found);
+  // Asynchronous: a hung instance does not hang this start too.
+  if (IsIconic(search.found)) ShowWindowAsync(search.found, SW_RESTORE);
+  return true;
+}
+
 }  // namespace
 
 bool TakeSingleInstanceMutex() {
   const char* name = launcherConfig.mainClass.c_str();
   if (UniqueHandle existing{OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name)}) {
-    ShowError(launcherConfig.msgAlreadyRunning.c_str());
+    if (!launcherConfig.activateOnSecondStart || !ActivateRunningInstance()) {
+      ShowError(launcherConfig.msgAlreadyRunning.c_str());
+    }
     return false;
   }
   instanceMutex = CreateMutexA(nullptr, TRUE, name);
+  if (launcherConfig.activateOnSecondStart) PublishProcessId();
   return true;
 }
 

@@ -44,6 +44,7 @@ TEST_F(LauncherResources, StringTableHoldsTheExampleConfiguration) {
   EXPECT_EQ(String(config_id::kJvmSearchOrder), "01234");
   EXPECT_EQ(String(config_id::kJniVersion), "0x00010006");
   EXPECT_EQ(String(config_id::kServiceRunSwitch), "-startlauncherinservicemode");
+  EXPECT_EQ(String(config_id::kOnSecondStart), "0");  // on-second-start: the message
   // Windows-1252 texts.
   EXPECT_EQ(String(config_id::kMsgAlreadyRunning), "Tamo ya est\xE1 activo.");
   EXPECT_EQ(String(config_id::kMsgMethodNotFound), "No se encuentra el m\xE9todo: %s");

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr DWORD kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
-// The single-instance mutex is named after the main class.
-constexpr wchar_t kInstanceMutex[] = L"com.tamo.ui.TamoLauncher";
+// The single-instance mutex is named after the main class, in slash form.
+constexpr wchar_t kInstanceMutex[] = L"com/tamo/ui/TamoLauncher";
 
 // The one archive the launchers here carry.
 const std::string kArchiveBytes = "PK archive bytes";

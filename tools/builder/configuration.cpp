@@ -47,6 +47,7 @@ struct Choice {
 
 const std::vector<Choice> kStreamModes = {{"unchanged", "0"}, {"file", "1"}, {"captured", "2"}};
 const std::vector<Choice> kExtraction = {{"executable-directory", "0"}, {"subdirectory", "1"}, {"temp", "2"}};
+const std::vector<Choice> kSecondStartActions = {{"message", "0"}, {"activate", "1"}};
 const std::vector<Choice> kPriorities = {{"realtime", "0"},     {"high", "1"}, {"above-normal", "2"}, {"normal", "3"},
                                          {"below-normal", "4"}, {"idle", "5"}, {"unchanged", "-1"}};
 
@@ -73,6 +74,7 @@ const std::vector<Setting> kSettings = {
     {"", "change-directory-early", config_id::kChangeDirectoryEarly, Kind::kFlag, "0"},
     {"", "restore-start-directory", config_id::kRestoreStartDirectory, Kind::kFlag, "0"},
     {"", "allow-multiple-instances", config_id::kAllowMultipleInstances, Kind::kFlag, "0"},
+    {"", "on-second-start", config_id::kOnSecondStart, Kind::kChoice, "0", &kSecondStartActions},
     {"", "ini-file", config_id::kIniFileName, Kind::kFileName, ""},
     {"", "priority", config_id::kPriority, Kind::kChoice, "3", &kPriorities},
     {"", "stdout-mode", config_id::kStdOutMode, Kind::kChoice, "2", &kStreamModes},

@@ -61,6 +61,7 @@ TEST_P(ConfiguredLauncher, StringTableHoldsTheSettings) {
       {config_id::kStdOutMode, "2"},
       {config_id::kJvmSearchOrder, "06712348"},
       {config_id::kJniVersion, "0x00010006"},
+      {config_id::kOnSecondStart, "1"},  // on-second-start = "activate"
       {config_id::kSplashTitle, "Cargando\x85"},  // Windows-1252 ellipsis
       {config_id::kMsgClassNotFound, "No se encuentra la clase: %s"},
       {config_id::kMsgAlreadyRunning, "The application is already running."},
