@@ -937,6 +937,11 @@ LauncherConfiguration ReadConfigurationFile(const std::filesystem::path& path) {
   return ConfigurationReader(path).Read();
 }
 
+LauncherConfiguration DefaultConfiguration(const std::string& mainClass) {
+  toml::table root{{"main-class", mainClass}};
+  return ConfigurationReader("main-class").Check(root);
+}
+
 std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, LauncherConfiguration& configuration,
                                          const std::string& fileName) {
   if (FindResource(resources, kRtDialog, 101) == nullptr || FindResource(resources, kRtMessageTable, 1) == nullptr) {
