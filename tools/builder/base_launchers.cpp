@@ -8,16 +8,6 @@
 #include "tools/builder/resources.h"
 #include "tools/builder/version_info.h"
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,33 +27,7 @@ bool IsBuildTree(const fs::path& directory) { return IsFile(directory / "CMakeCa
 bool IsKnownArchitecture(const std::string& arch) { return arch == "i686" || arch == "x86_64"; }
 bool Is64BitArchitecture(const std::string& arch) { return arch == "x86_64"; }
 
-fs::path BuilderDirectory(const char* argv0) {
-  std::error_code error;
-#ifdef _WIN32
-  (void)argv0;
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return {};
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  fs::path self(buffer);
-#else
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) {
-    // Without /proc: the command's own path, when it was started by one.
-    std::string text = argv0 ? argv0 : "";
-    if (text.find('/') == std::string::npos) return {};
-    self = fs::absolute(text, error);
-    if (error) return {};
-  }
-#endif
-  return self.parent_path();
-}
+fs::path BuilderDirectory(const char* argv0) { return ThisExecutable(argv0).parent_path(); }
 
 BaseLauncherSearch FindBaseLauncher(const fs::path& builderDirectory, const std::string& arch) {
   BaseLauncherSearch search;
