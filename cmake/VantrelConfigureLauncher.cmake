@@ -13,6 +13,7 @@ ExternalProject_Add(vantrel_host_builder
   CMAKE_ARGS
     -DCMAKE_BUILD_TYPE=Release
     -DVANTREL_SCRAMBLE_KEY=${VANTREL_SCRAMBLE_KEY}
+    -DVANTREL_VERSION=${PROJECT_VERSION}
   # Environment compilers would be the cross ones in some set-ups: name the host's.
     -DCMAKE_CXX_COMPILER=c++
   INSTALL_COMMAND ""

@@ -10,6 +10,7 @@ packages=(
   icoutils osslsigncode python3-pefile openjdk-17-jdk-headless imagemagick
   g++ python3 clang libclang-rt-14-dev
   maven libexec-maven-plugin-java gradle  # the getting-started page's build-tool examples, run offline
+  dpkg-dev  # dpkg-shlibdeps, for the dependencies of scripts/package.sh's .deb
 )
 
 fail() { echo "setup: $*" >&2; exit 1; }

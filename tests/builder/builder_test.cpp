@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -407,7 +408,7 @@ TEST_F(BuilderTest, InputThatIsNotOneOfOurLaunchersIsRefused) {
   }
   Result usage = Builder("--launcher x.exe");
   EXPECT_EQ(usage.code, 2);
-  EXPECT_EQ(usage.err.rfind("vantrel-build: --launcher, --config and --output go together\nusage:", 0), 0u);
+  EXPECT_EQ(usage.err.rfind("vantrel-build: building needs both --config and --output\nusage:", 0), 0u);
 }
 
 // Crafted launchers: every offset and size is checked, nothing overflows or
@@ -844,4 +845,161 @@ TEST_F(BuilderTest, ArchiveNamesWithDoubleDotsAreEmbeddedAndExtracted) {
   PrintTo(dir_ / "out.exe", dir_ / "extracted");
   EXPECT_EQ(Slurp(dir_ / "extracted/app..v2.jar"), "PK two dots");
   EXPECT_NE(Slurp(dir_ / "extracted/app.toml").find("files = [\"app..v2.jar\"]"), std::string::npos);
+}
+
+namespace {
+
+// The keys a configuration text sets or shows commented out ("# icon = ..."),
+// by full name ("splash.bitmap"), each with whether a comment line comes
+// right above it.
+std::map<std::string, bool> KeysOf(const std::string& text) {
+  std::map<std::string, bool> keys;
+  std::string table, previous;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (line.size() > 2 && line[0] == '[') {
+      table = line.substr(1, line.size() - 2) + ".";
+    } else if (std::size_t equals = line.find(" = "); equals != std::string::npos && line.find(' ') == equals) {
+      keys[table + line.substr(0, equals)] = previous.rfind("# ", 0) == 0;
+    } else if (line.rfind("# ", 0) == 0 && line.find(" = ") != std::string::npos && line.find(' ', 2) == line.find(" = ")) {
+      keys[table + line.substr(2, line.find(" = ") - 2)] = previous.rfind("# ", 0) == 0;
+    }
+    previous = line;
+  }
+  return keys;
+}
+
+}  // namespace
+
+TEST_F(BuilderTest, StarterConfigurationBuildsAsItIsWithEveryKeyAtItsDefaultAndCommented) {
+  Result starter = Builder("--new com.example.Main");
+  ASSERT_EQ(starter.code, 0) << starter.err;
+  EXPECT_EQ(starter.err, "");
+  Spit(dir_ / "starter.toml", starter.out);
+  Spit(dir_ / "minimal.toml", "main-class = \"com.example.Main\"\n");
+  for (const char* arch : kArchitectures) {
+    SCOPED_TRACE(arch);
+    Result r = Build(Base(arch), dir_ / "starter.toml", dir_ / "starter.exe");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    ASSERT_EQ(Build(Base(arch), dir_ / "minimal.toml", dir_ / "minimal.exe").code, 0);
+    EXPECT_EQ(Slurp(dir_ / "starter.exe"), Slurp(dir_ / "minimal.exe"));
+  }
+  // Every key a launcher's printed configuration has, and the files, which
+  // have no default and are shown commented out.
+  std::map<std::string, bool> keys = KeysOf(starter.out);
+  std::map<std::string, bool> printed = KeysOf(Builder("--print starter.exe").out);
+  printed["icon"] = printed["archives.files"] = printed["splash.bitmap"] = true;
+  for (const auto& [key, unused] : printed) {
+    EXPECT_TRUE(keys.count(key)) << key << " is missing";
+    EXPECT_TRUE(keys[key]) << key << " has no comment";
+  }
+  EXPECT_EQ(keys.size(), printed.size());
+  for (const char* line : {"main-class = \"com.example.Main\"\n", "# icon = \"app.ico\"\n", "files = []\n",
+                           "product-name = \"Main\"\n", "jvm-search-order = \"06712348\"\n"}) {
+    EXPECT_NE(starter.out.find(line), std::string::npos) << line;
+  }
+
+  Result bad = Builder("--new com.1x.Main");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, "vantrel-build: --new: \"com.1x.Main\" is not a valid Java class name\n");
+  EXPECT_EQ(bad.out, "");
+}
+
+// Without --launcher the builder takes the base launcher of --arch (default
+// i686) from where it lies itself: installed, or in a build tree.
+TEST_F(BuilderTest, BaseLaunchersAreFoundFromWhereTheBuilderLies) {
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n");
+  for (const char* arch : kArchitectures) {
+    ASSERT_EQ(Build(Base(arch), dir_ / "app.toml", dir_ / (std::string("expected-") + arch + ".exe")).code, 0);
+  }
+  auto place = [&](const fs::path& from, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  };
+  struct Layout {
+    const char* name;
+    const char* builder;                            // below the test directory
+    std::vector<std::pair<const char*, const char*>> files;  // fixture or "" (a CMake cache) -> place
+    const char* i686;    // where the builder finds each base launcher
+    const char* x86_64;
+  };
+  const Layout layouts[] = {
+      {"installed", "usr/bin/vantrel-build",
+       {{"base-i686.exe", "usr/share/vantrel/i686/vantrel-base.exe"},
+        {"base-x86_64.exe", "usr/share/vantrel/x86_64/vantrel-base.exe"}},
+       "usr/share/vantrel/i686/vantrel-base.exe", "usr/share/vantrel/x86_64/vantrel-base.exe"},
+      {"host builder of a build tree", "build/i686/host-builder/bin/vantrel-build",
+       {{"", "build/i686/CMakeCache.txt"}, {"", "build/i686/host-builder/CMakeCache.txt"},
+        {"base-i686.exe", "build/i686/bin/vantrel-base.exe"}, {"", "build/x86_64/CMakeCache.txt"},
+        {"base-x86_64.exe", "build/x86_64/bin/vantrel-base.exe"}},
+       "build/i686/bin/vantrel-base.exe", "build/x86_64/bin/vantrel-base.exe"},
+      {"builder in the bin folder of a 64-bit tree", "out/x86_64/bin/vantrel-build",
+       {{"", "out/x86_64/CMakeCache.txt"}, {"base-x86_64.exe", "out/x86_64/bin/vantrel-base.exe"},
+        {"base-i686.exe", "out/i686/bin/vantrel-base.exe"}},
+       "out/i686/bin/vantrel-base.exe", "out/x86_64/bin/vantrel-base.exe"},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    fs::path builder = dir_ / layout.builder;
+    place(kBuilder, builder);
+    for (const auto& [fixture, to] : layout.files) {
+      if (*fixture) {
+        place(kFixtures / fixture, dir_ / to);
+      } else {
+        fs::create_directories((dir_ / to).parent_path());
+        Spit(dir_ / to, "");
+      }
+    }
+    Result version = Shell("'" + builder.string() + "' --version");
+    EXPECT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out, "vantrel-build " + std::string(VANTREL_VERSION) + "\n" +
+                               "i686 base launcher: " VANTREL_VERSION " (" + (dir_ / layout.i686).string() + ")\n" +
+                               "x86_64 base launcher: " VANTREL_VERSION " (" + (dir_ / layout.x86_64).string() + ")\n");
+    for (const char* arch : kArchitectures) {
+      SCOPED_TRACE(arch);
+      std::string option = std::string(arch) == "i686" ? "" : " --arch x86_64";
+      Result r = Shell("'" + builder.string() + "' --config app.toml --output out.exe" + option);
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(r.out + r.err, "");
+      EXPECT_EQ(Slurp(dir_ / "out.exe"), Slurp(dir_ / (std::string("expected-") + arch + ".exe")));
+    }
+  }
+
+  // Nothing to find: one line saying where the builder looked and what helps.
+  fs::path builder = dir_ / "opt/bin/vantrel-build";
+  place(kBuilder, builder);
+  place(Base("x86_64"), dir_ / "opt/share/vantrel/i686/vantrel-base.exe");
+  struct Refusal {
+    const char* options;
+    std::string err;
+  };
+  const Refusal refusals[] = {
+      {"--config app.toml --output none.exe",
+       "vantrel-build: no i686 base launcher found (looked for {}/opt/share/vantrel/i686/vantrel-base.exe (64-bit)); "
+       "give one with --launcher BASE.exe, or choose the other with --arch x86_64\n"},
+      {"--config app.toml --output none.exe --arch x86_64",
+       "vantrel-build: no x86_64 base launcher found (looked for {}/opt/share/vantrel/x86_64/vantrel-base.exe); "
+       "give one with --launcher BASE.exe, or choose the other with --arch i686\n"},
+      {"--config app.toml --output none.exe --arch i686 --launcher {}/opt/share/vantrel/i686/vantrel-base.exe",
+       "vantrel-build: {}/opt/share/vantrel/i686/vantrel-base.exe: a 64-bit launcher, but --arch i686 asks for a "
+       "32-bit one\n"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.options);
+    Result r = Shell("'" + builder.string() + "' " + InDirectory(refusal.options));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, InDirectory(refusal.err));
+    EXPECT_FALSE(fs::exists(dir_ / "none.exe"));
+  }
+  Result version = Shell("'" + builder.string() + "' --version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, InDirectory("vantrel-build " VANTREL_VERSION "\n"
+                                     "i686 base launcher: not found (looked for {}/opt/share/vantrel/i686/vantrel-base.exe (64-bit))\n"
+                                     "x86_64 base launcher: not found (looked for {}/opt/share/vantrel/x86_64/vantrel-base.exe)\n"));
+  Result usage = Shell("'" + builder.string() + "' --config app.toml --output none.exe --arch arm64");
+  EXPECT_EQ(usage.code, 2);
+  EXPECT_EQ(usage.err.rfind("vantrel-build: --arch arm64: give i686 or x86_64\nusage:", 0), 0u);
 }

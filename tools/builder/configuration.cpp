@@ -961,6 +961,11 @@ LauncherConfiguration ReadConfigurationFile(const std::filesystem::path& path) {
   return ConfigurationReader(path).Read();
 }
 
+LauncherConfiguration DefaultConfiguration(const std::string& mainClass) {
+  toml::table root{{"main-class", mainClass}};
+  return ConfigurationReader("main-class").Check(root);
+}
+
 std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, LauncherConfiguration& configuration,
                                          const std::string& fileName) {
   RequireLauncherResources(resources, fileName);

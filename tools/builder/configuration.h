@@ -30,6 +30,10 @@ struct LauncherConfiguration {
 // directory. Every problem throws BuildError as "FILE:LINE: KEY: problem".
 LauncherConfiguration ReadConfigurationFile(const std::filesystem::path& path);
 
+// The configuration of a file that sets only `mainClass`: every other key at
+// its default.
+LauncherConfiguration DefaultConfiguration(const std::string& mainClass);
+
 // A launcher's resources with the configured ones in place of the ones a
 // configuration owns (string table, icons, splash bitmap, archives, version
 // information, manifest; config/resource_ids.h numbers them). Throws

@@ -218,3 +218,25 @@ void WriteFileAtomically(const std::filesystem::path& path,
   for (const auto& [data, size] : pieces) file.Write(data, size);
   file.Commit();
 }
+
+std::filesystem::path ThisExecutable(const char* argv0) {
+#ifdef _WIN32
+  (void)argv0;
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return std::filesystem::path(buffer.substr(0, length));
+    buffer.resize(buffer.size() * 2);
+  }
+#else
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) return self;
+  // Without /proc: the command's own path, when it was started by one.
+  std::string text = argv0 ? argv0 : "";
+  if (text.find('/') == std::string::npos) return {};
+  self = std::filesystem::absolute(text, error);
+  return error ? std::filesystem::path() : self;
+#endif
+}

@@ -49,6 +49,10 @@ class AtomicOutputFile {
 void WriteFileAtomically(const std::filesystem::path& path,
                          const std::vector<std::pair<const std::uint8_t*, std::size_t>>& pieces);
 
+// The running program's own file (argv0 serves where the system does not
+// say); empty when unknown.
+std::filesystem::path ThisExecutable(const char* argv0);
+
 // A path as UTF-8 text, for messages and depfiles.
 std::string PathText(const std::filesystem::path& path);
 // A UTF-8 path from a configuration file or the command line.

@@ -8,27 +8,36 @@
 #include <string>
 #include <vector>
 
+#include "tools/builder/base_launchers.h"
 #include "tools/builder/build_error.h"
 #include "tools/builder/cp1252.h"
 #include "tools/builder/configuration.h"
 #include "tools/builder/file_io.h"
 #include "tools/builder/pe_image.h"
+#include "tools/builder/starter.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: vantrel-build --launcher BASE.exe --config APP.toml --output APP.exe [--depfile FILE] [--console]\n"
+    "usage: vantrel-build --config APP.toml --output APP.exe [--arch i686|x86_64 | --launcher BASE.exe]\n"
+    "                     [--depfile FILE] [--console]\n"
     "       vantrel-build --print LAUNCHER.exe [--extract DIR]\n"
+    "       vantrel-build --new MAIN.CLASS > APP.toml\n"
+    "       vantrel-build --version [--arch i686|x86_64 | --launcher BASE.exe]\n"
     "\n"
-    "  --launcher BASE.exe  the launcher to configure (i686 or x86-64)\n"
     "  --config APP.toml    the application's configuration\n"
     "  --output APP.exe     the configured launcher to write\n"
+    "  --arch ARCH          the base launcher of this build to configure: i686 (the\n"
+    "                       default, 32-bit) or x86_64 (64-bit)\n"
+    "  --launcher BASE.exe  configure this launcher instead (i686 or x86-64)\n"
     "  --depfile FILE       also write the files the build read, as a make rule\n"
     "  --console            build a console launcher, as `console = true` does\n"
     "  --print LAUNCHER.exe print the launcher's configuration as TOML\n"
     "  --extract DIR        with --print: write the embedded archives, splash\n"
     "                       bitmap and icon into DIR; save the TOML there too, and\n"
-    "                       building from it gives the same launcher again\n";
+    "                       building from it gives the same launcher again\n"
+    "  --new MAIN.CLASS     print a starter configuration: every key at its default\n"
+    "  --version            print the version of the builder and of its base launchers\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "vantrel-build: %s\n%s", problem, kUsage);
@@ -97,20 +106,64 @@ void Print(const std::string& launcher, const std::optional<std::string>& extrac
   }
 }
 
+// The base launcher of `arch` beside the builder; throws BuildError saying
+// where it looked.
+std::string FindBase(const char* argv0, const std::string& arch) {
+  BaseLauncherSearch search = FindBaseLauncher(BuilderDirectory(argv0), arch);
+  if (search.found) return PathText(*search.found);
+  std::string places;
+  for (const std::string& place : search.looked) places += (places.empty() ? "" : ", ") + place;
+  std::string other = Is64BitArchitecture(arch) ? "i686" : "x86_64";
+  throw BuildError("no " + arch + " base launcher found (looked for " + places +
+                   "); give one with --launcher BASE.exe, or choose the other with --arch " + other);
+}
+
+// A launcher given with --launcher must have the width --arch names.
+void CheckWidth(const std::string& launcher, const std::string& arch) {
+  PeImage image(ReadWholeFile(PathFromText(launcher)), launcher);
+  if (image.Is64() != Is64BitArchitecture(arch)) {
+    throw BuildError(launcher + ": a " + (image.Is64() ? "64" : "32") + "-bit launcher, but --arch " + arch +
+                     " asks for a " + (image.Is64() ? "32" : "64") + "-bit one");
+  }
+}
+
+void PrintVersion(const char* argv0, const std::string& launcher, const std::string& arch) {
+  std::string out = "vantrel-build " VANTREL_BUILDER_VERSION "\n";
+  auto line = [&out](const std::string& what, const std::string& path) {
+    out += what + ": " + LauncherVersion(PathFromText(path)) + " (" + path + ")\n";
+  };
+  if (!launcher.empty()) {
+    line("base launcher", launcher);
+  } else {
+    for (const char* each : {"i686", "x86_64"}) {
+      if (!arch.empty() && arch != each) continue;
+      BaseLauncherSearch search = FindBaseLauncher(BuilderDirectory(argv0), each);
+      if (search.found) {
+        line(std::string(each) + " base launcher", PathText(*search.found));
+        continue;
+      }
+      std::string places;
+      for (const std::string& place : search.looked) places += (places.empty() ? "" : ", ") + place;
+      out += std::string(each) + " base launcher: not found (looked for " + places + ")\n";
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
 }  // namespace
 
 int RunBuilder(int argc, char** argv) {
-  std::string launcher, config, output, depfile, print;
+  std::string launcher, config, output, depfile, print, arch, mainClass;
   std::optional<std::string> extract;
-  bool console = false;
+  bool console = false, version = false;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (option == "--console") {
-      console = true;
+    if (option == "--console" || option == "--version") {
+      (option == "--console" ? console : version) = true;
       continue;
     }
     std::string* target = option == "--launcher" ? &launcher
@@ -118,6 +171,8 @@ int RunBuilder(int argc, char** argv) {
                           : option == "--output" ? &output
                           : option == "--depfile" ? &depfile
                           : option == "--print"   ? &print
+                          : option == "--arch"    ? &arch
+                          : option == "--new"     ? &mainClass
                                                   : nullptr;
     if (option == "--extract") {
       if (i + 1 >= argc) return Usage("--extract needs a directory");
@@ -128,20 +183,28 @@ int RunBuilder(int argc, char** argv) {
     if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage((option + " needs a value").c_str());
     *target = argv[++i];
   }
-  bool building = !launcher.empty() || !config.empty() || !output.empty();
-  if (building == !print.empty()) return Usage("give either --launcher, --config and --output, or --print");
-  if (building && (launcher.empty() || config.empty() || output.empty())) {
-    return Usage("--launcher, --config and --output go together");
-  }
+  if (!arch.empty() && !IsKnownArchitecture(arch)) return Usage(("--arch " + arch + ": give i686 or x86_64").c_str());
+  bool building = !config.empty() || !output.empty() || (!version && (!launcher.empty() || !arch.empty()));
+  int modes = building + !print.empty() + !mainClass.empty() + version;
+  if (modes != 1) return Usage("give either --config and --output, or --print, --new or --version");
+  if (building && (config.empty() || output.empty())) return Usage("building needs both --config and --output");
   if (!building && !depfile.empty()) return Usage("--depfile goes with building");
   if (!building && console) return Usage("--console goes with building");
-  if (building && extract) return Usage("--extract goes with --print");
+  if (print.empty() && extract) return Usage("--extract goes with --print");
   try {
-    if (building) {
+    if (!arch.empty() && !launcher.empty()) CheckWidth(launcher, arch);
+    if (version) {
+      PrintVersion(argv[0], launcher, arch);
+    } else if (!mainClass.empty()) {
+      std::string text = StarterConfiguration(mainClass);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (building) {
+      if (launcher.empty()) launcher = FindBase(argv[0], arch.empty() ? "i686" : arch);
       Build(launcher, config, output, depfile, console);
     } else {
       Print(print, extract);
     }
+    if (std::fflush(stdout) != 0) throw BuildError("cannot write to standard output");
   } catch (const BuildError& error) {
     std::fprintf(stderr, "vantrel-build: %s\n", error.what());
     return 1;
