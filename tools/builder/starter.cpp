@@ -31,6 +31,9 @@ const std::map<std::string_view, std::string_view> kKeyComments = {
     {"change-directory-early", "Enter working-directory before the runtime is searched."},
     {"restore-start-directory", "Go back to the directory the launcher was started in before main runs."},
     {"allow-multiple-instances", "false: a second start shows messages.already-running and ends."},
+    {"on-second-start",
+     "With allow-multiple-instances = false: \"message\" shows messages.already-running;\n"
+     "\"activate\" brings the running instance's window to the front instead."},
     {"ini-file", "A file name beside the executable whose [Application Configuration] overrides\n"
                  "JvmOptions, AppOptions, StaticOptions, StdOutFile, StdErrFile, ShowConsole."},
     {"priority", "Process priority: realtime, high, above-normal, normal, below-normal, idle, unchanged."},
