@@ -4,7 +4,7 @@
 # reaches the event log; so does one after a service released its source,
 # which leaves no source registered behind. Wine prints each event's text on its eventlog debug
 # channel: errors at level err, notices at level trace; characters beyond
-# ASCII as \xNNNN (UTF-16 units).
+# ASCII as \NNNN (a UTF-16 unit in hexadecimal).
 # With UTF8_PROBE (the probe built in UTF-8), checks instead that a message
 # in Russian and Greek reaches the log exactly from it, and as question
 # marks from the probe in the system's code page.
@@ -34,7 +34,7 @@ check() {  # kind text expected-line
 if [[ -n $utf8_probe ]]; then
   # "Служба Тамо запущена αβγ" ("Service Tamo started"), in UTF-16 units.
   text='Служба Тамо запущена αβγ'
-  logged='L"\x0421\x043b\x0443\x0436\x0431\x0430 \x0422\x0430\x043c\x043e \x0437\x0430\x043f\x0443\x0449\x0435\x043d\x0430 \x03b1\x03b2\x03b3"'
+  logged='L"\0421\043b\0443\0436\0431\0430 \0422\0430\043c\043e \0437\0430\043f\0443\0449\0435\043d\0430 \03b1\03b2\03b3"'
   system_probe=$probe
   probe=$utf8_probe
   check error "$text" "$logged"

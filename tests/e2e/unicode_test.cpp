@@ -94,7 +94,7 @@ struct Outcome {
 
 // Runs folder\app.exe in `folder` with the arguments, the test runtime
 // tracing into root\trace.txt.
-Outcome Run(const std::wstring& root, const std::wstring& folder, const std::vector<std::wstring>& arguments) {
+Outcome RunApplication(const std::wstring& root, const std::wstring& folder, const std::vector<std::wstring>& arguments) {
   std::wstring trace = root + L"\\trace.txt";
   DeleteFileW(trace.c_str());
   LaunchOptions options;
@@ -153,7 +153,7 @@ TEST(Utf8Launcher, ArgumentsAndPathsReachMainExactly) {
   std::wstring root = MakeCaseRoot(L"arguments");
   std::wstring folder = root + L"\\" + kFolderName;
   MakeApplication(folder, L"unicode_launcher.exe", kPrintingScript);
-  Outcome outcome = Run(root, folder, kArguments);
+  Outcome outcome = RunApplication(root, folder, kArguments);
   EXPECT_EQ(outcome.exitCode, 0u);
   EXPECT_TRUE(outcome.windows.empty());
   EXPECT_TRUE(Traced(outcome, kMainTraced + std::string(kArgumentsTraced))) << TraceText(outcome);
@@ -169,7 +169,7 @@ TEST(Utf8Launcher, APathLongInBytesButNotInCharactersIsNotTooLong) {
   std::wstring root = MakeCaseRoot(L"long");
   std::wstring folder = root + L"\\" + std::wstring(180, L'\u6587');
   MakeApplication(folder, L"unicode_launcher.exe", kPrintingScript);
-  Outcome outcome = Run(root, folder, {L"\u03b1"});
+  Outcome outcome = RunApplication(root, folder, {L"\u03b1"});
   EXPECT_EQ(outcome.exitCode, 0u);
   EXPECT_TRUE(outcome.windows.empty());
   EXPECT_TRUE(Traced(outcome, kMainTraced + std::string("args=[\"\xCE\xB1\"]"))) << TraceText(outcome);
@@ -186,7 +186,7 @@ TEST(Utf8Launcher, IniValuesHoldAnyCharacter) {
   WriteBytes(folder + L"\\app.ini",
              "[Application Configuration]\r\n"
              "AppOptions=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80 \"\xE4\xB8\xAD \xCE\xB1\"\r\n");
-  Outcome outcome = Run(root, folder, {});
+  Outcome outcome = RunApplication(root, folder, {});
   EXPECT_EQ(outcome.exitCode, 0u);
   EXPECT_TRUE(Traced(outcome, kMainTraced + std::string("args=[\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\","
                                                         "\"\xF0\x9F\x98\x80\",\"\xE4\xB8\xAD \xCE\xB1\"]")))
@@ -199,7 +199,7 @@ TEST(Utf8Launcher, RussianMessageInTheMessageBox) {
   std::wstring root = MakeCaseRoot(L"message");
   std::wstring folder = root + L"\\" + kFolderName;
   MakeApplication(folder, L"unicode_launcher.exe", nullptr);
-  Outcome outcome = Run(root, folder, {});
+  Outcome outcome = RunApplication(root, folder, {});
   EXPECT_EQ(outcome.exitCode, kFailureExitCode);
   ASSERT_EQ(outcome.windows.size(), 1u);
   EXPECT_EQ(outcome.windows[0].caption, "Error");
@@ -240,14 +240,14 @@ DWORD RunConsoleToFiles(const std::wstring& folder, std::string* out, std::strin
 }
 
 // Redirected to a file, the console launcher's message is the UTF-8 bytes
-// of its text, as it is.
+// of its text, as it is (after what the runtime printed of the missing class).
 TEST(Utf8ConsoleLauncher, MessageToAFileIsItsUtf8Text) {
   std::wstring root = MakeCaseRoot(L"console-file");
   std::wstring folder = root + L"\\" + kFolderName;
   MakeApplication(folder, L"unicode_console_launcher.exe", nullptr);
   std::string out, err;
   EXPECT_EQ(RunConsoleToFiles(folder, &out, &err), kFailureExitCode);
-  EXPECT_EQ(err, kRussianClassNotFound + "\r\n");
+  EXPECT_NE(err.find("\r\n" + kRussianClassNotFound + "\r\n\r\nDetails:\r\n"), std::string::npos) << err;
   EXPECT_EQ(out, "");
 }
 
@@ -307,7 +307,7 @@ TEST(SystemCodePageLauncher, KeepsTheSystemCodePage) {
   std::wstring root = MakeCaseRoot(L"system");
   std::wstring folder = root + L"\\plain";
   MakeApplication(folder, L"unicode_system_launcher.exe", kPrintingScript);
-  Outcome outcome = Run(root, folder, {L"d\u00f3s", L"\u03b1\u03b2\u03b3"});
+  Outcome outcome = RunApplication(root, folder, {L"d\u00f3s", L"\u03b1\u03b2\u03b3"});
   EXPECT_EQ(outcome.exitCode, 0u);
   bool found = false;
   for (const std::string& line : outcome.trace) {
@@ -318,7 +318,7 @@ TEST(SystemCodePageLauncher, KeepsTheSystemCodePage) {
   EXPECT_TRUE(found) << TraceText(outcome);
 
   DeleteFileW((folder + L"\\app\\com\\example\\unicode\\Main.class").c_str());
-  outcome = Run(root, folder, {});
+  outcome = RunApplication(root, folder, {});
   EXPECT_EQ(outcome.exitCode, kFailureExitCode);
   ASSERT_EQ(outcome.windows.size(), 1u);
   EXPECT_EQ(outcome.windows[0].text, "No se encuentra la clase: com/example/unicode/Main");
