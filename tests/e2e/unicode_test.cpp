@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/archive_case.h"
 #include "tools/watch/watch.h"
 
 namespace {
@@ -297,6 +298,30 @@ TEST(Utf8ConsoleLauncher, MessageOnAConsoleShowsItsCharacters) {
   screen.reset();
   FreeConsole();
   EXPECT_NE(shown.find(kRussianClassNotFoundWide + L"\n"), std::wstring::npos) << ToUtf8(shown);
+}
+
+// An embedded archive named in three scripts and beyond the Basic
+// Multilingual Plane is extracted under its name into the temporary
+// directory and joins the class path: main runs from it.
+TEST(Utf8Launcher, ArchiveNamedInAnyCharacterIsExtractedAndRuns) {
+  std::wstring root = MakeCaseRoot(L"archive");
+  std::wstring folder = root + L"\\" + kFolderName;
+  MakeApplication(folder, L"unicode_launcher.exe", nullptr);
+  // "архив αβ 中😀.jar"
+  const std::string name = "\xD0\xB0\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2 \xCE\xB1\xCE\xB2 \xE4\xB8\xAD\xF0\x9F\x98\x80.jar";
+  const std::string jar = StoredZip({{"com/example/unicode/Main.class", ""}, {"com/example/unicode/Main.script", "args\n"}});
+  WriteArchiveResource(folder + L"\\app.exe", {{name, kArchiveTime, &jar}});
+  Outcome outcome = RunApplication(root, folder, {L"\u4e2d"});
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_TRUE(outcome.windows.empty());
+  EXPECT_TRUE(Traced(outcome, kMainTraced + std::string("args=[\"\xE4\xB8\xAD\"]"))) << TraceText(outcome);
+  std::string classPath;
+  for (const std::string& line : outcome.trace) {
+    if (line.rfind("option \"-Djava.class.path=", 0) == 0) classPath = line;
+  }
+  const std::string ending = "\\\\" + name + "\"";
+  ASSERT_GE(classPath.size(), ending.size()) << TraceText(outcome);
+  EXPECT_EQ(classPath.substr(classPath.size() - ending.size()), ending) << classPath;
 }
 
 // Built with code-page = "system", the same launcher runs in the system's
