@@ -22,3 +22,7 @@ inline constexpr std::size_t kMaxPathLength = 259;
 // byte of an invalid sequence one (the system makes U+FFFD of it); otherwise
 // each byte counts one (the single-byte code pages).
 std::size_t Utf16Length(std::string_view text, bool utf8);
+
+// The bytes of text's longest beginning that takes at most `units` UTF-16
+// units, counted as Utf16Length counts them; no character is cut.
+std::size_t PrefixOfUnits(std::string_view text, std::size_t units, bool utf8);

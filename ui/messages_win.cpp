@@ -99,6 +99,8 @@ void LogEvent(bool isError, const char* text) {
       eventSource = source;
     }
   }
+  // The text goes through the ANSI code page to the log, UTF-8 included
+  // (Wine 8 converts it the same way).
   ReportEventA(source, isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
                isError ? resource_id::kErrorEvent : resource_id::kInformationEvent, nullptr, 1, 0, strings, nullptr);
   ownSource.reset();

@@ -179,19 +179,24 @@ TEST(Utf8Launcher, APathLongInBytesButNotInCharactersIsNotTooLong) {
 }
 
 // An INI file in UTF-8 (no byte-order mark, as a text editor saves it): its
-// application options reach main as written.
+// application options reach main as written; a value is cut at 1023
+// characters (UTF-16 units), not bytes: 1500 Chinese characters give 1023.
 TEST(Utf8Launcher, IniValuesHoldAnyCharacter) {
   std::wstring root = MakeCaseRoot(L"ini");
   std::wstring folder = root + L"\\" + kFolderName;
   MakeApplication(folder, L"unicode_launcher.exe", kPrintingScript);
+  std::string chinese;
+  for (int i = 0; i < 1500; ++i) chinese += "\xE4\xB8\xAD";
   WriteBytes(folder + L"\\app.ini",
              "[Application Configuration]\r\n"
-             "AppOptions=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80 \"\xE4\xB8\xAD \xCE\xB1\"\r\n");
+             "AppOptions=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80 \"\xE4\xB8\xAD \xCE\xB1\"\r\n"
+             "StaticOptions=" + chinese + "\r\n");
   Outcome outcome = RunApplication(root, folder, {});
   EXPECT_EQ(outcome.exitCode, 0u);
-  EXPECT_TRUE(Traced(outcome, kMainTraced + std::string("args=[\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\","
-                                                        "\"\xF0\x9F\x98\x80\",\"\xE4\xB8\xAD \xCE\xB1\"]")))
-      << TraceText(outcome);
+  EXPECT_TRUE(Traced(outcome, kMainTraced + std::string("args=[\"") + chinese.substr(0, 1023 * 3) +
+                                  "\",\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\","
+                                  "\"\xF0\x9F\x98\x80\",\"\xE4\xB8\xAD \xCE\xB1\"]"))
+      << TraceText(outcome).substr(0, 2000);
 }
 
 // The configured message in Russian, exactly, in the message box (its text

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 // What the system counts against its limits: UTF-16 units. In UTF-8 a
@@ -40,4 +41,27 @@ TEST(Utf16Length, PathBufferHoldsTheLongestPathInUtf8) {
   for (int i = 0; i < 259; ++i) path += "\xE4\xB8\xAD";
   EXPECT_EQ(Utf16Length(path, true), kMaxPathLength);
   EXPECT_LT(path.size(), kPathBufferSize);
+}
+
+// A beginning of at most so many units, never half a character.
+TEST(PrefixOfUnits, CutsBetweenCharacters) {
+  struct Case {
+    const char* text;
+    std::size_t units;
+    std::size_t utf8Bytes;
+  };
+  const Case cases[] = {
+      {"abc", 2, 2},
+      {"abc", 5, 3},
+      {"\xD0\x9F\xD1\x80\xD0\xB8", 2, 4},      // При: two letters
+      {"\xE4\xB8\xAD\xE6\x96\x87", 1, 3},      // 中文: one
+      {"a\xF0\x9F\x98\x80", 2, 1},               // U+1F600 needs two units, only one left
+      {"a\xF0\x9F\x98\x80", 3, 5},
+      {"\xC3\xC3\xA9", 1, 1},                     // a broken byte counts one
+      {"", 4, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrefixOfUnits(c.text, c.units, true), c.utf8Bytes) << c.text << " " << c.units;
+    EXPECT_EQ(PrefixOfUnits(c.text, c.units, false), std::min(std::string(c.text).size(), c.units)) << c.text;
+  }
 }
