@@ -22,10 +22,15 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A device's number: 1 to 9, or the superscripts 1, 2 and 3 (the bytes
-// B9, B2 and B3 of the Windows-1252 names), which Windows takes as 1 to 3.
-bool IsDeviceDigit(char c) {
-  auto byte = static_cast<unsigned char>(c);
+// A device's number: 1 to 9, or the superscripts 1, 2 and 3, which Windows
+// takes as 1 to 3: the bytes B9, B2 and B3 in Windows-1252, C2 B9, C2 B2 and
+// C2 B3 in UTF-8. Both spellings are refused whatever the code page: in the
+// other one each is an unusual name ("COM\xC2\xB9" is "COMÂ¹" in
+// Windows-1252, a lone B9 is no UTF-8), never one an application needs.
+bool IsDeviceDigit(std::string_view digit) {
+  if (digit.size() == 2 && static_cast<unsigned char>(digit[0]) == 0xC2) digit.remove_prefix(1);
+  if (digit.size() != 1) return false;
+  auto byte = static_cast<unsigned char>(digit[0]);
   return (byte >= '1' && byte <= '9') || byte == 0xB9 || byte == 0xB2 || byte == 0xB3;
 }
 
@@ -37,7 +42,7 @@ bool IsDeviceName(std::string_view name) {
   for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
     if (EqualsIgnoringCase(stem, device)) return true;
   }
-  if (stem.size() == 4 && IsDeviceDigit(stem[3])) {
+  if (stem.size() >= 4 && IsDeviceDigit(stem.substr(3))) {
     std::string_view prefix = stem.substr(0, 3);
     return EqualsIgnoringCase(prefix, "COM") || EqualsIgnoringCase(prefix, "LPT");
   }
@@ -152,11 +157,11 @@ std::string ExtractionLockName(std::string_view fullDirectory) {
   return name;
 }
 
-bool ComposePath(std::string_view directory, std::string_view name, std::string* path) {
+bool ComposePath(std::string_view directory, std::string_view name, std::string* path, bool utf8) {
   path->assign(directory);
   *path += '\\';
   *path += name;
-  return path->size() <= kMaxPathLength;
+  return Utf16Length(*path, utf8) <= kMaxPathLength;
 }
 
 void AppendArchivePaths(std::string* classPath, std::string_view paths) {

@@ -6,9 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// Longest path, in characters without the terminator, that the system's ANSI
-// file functions take (MAX_PATH is 260 with the terminator).
-inline constexpr std::size_t kMaxPathLength = 259;
+#include "base/ansi_text.h"
 
 // One archive of the resource. name and data point into the resource, which
 // stays mapped for the life of the process.
@@ -67,8 +65,9 @@ inline constexpr char kPartialSuffix[] = ".vtpart";
 std::string ExtractionLockName(std::string_view fullDirectory);
 
 // directory, a backslash and name. False when the result is longer than the
-// system's path limit; the full text is still stored for the message.
-bool ComposePath(std::string_view directory, std::string_view name, std::string* path);
+// system's path limit (in UTF-16 units; `utf8`: the ANSI code page is UTF-8);
+// the full text is still stored for the message.
+bool ComposePath(std::string_view directory, std::string_view name, std::string* path, bool utf8);
 
 // classPath followed by the extracted archives' paths (each followed by ';'
 // in paths): a ';' is put between them unless classPath is empty or already

@@ -62,10 +62,10 @@ bool ReadArchives(const void* data, DWORD size, std::vector<ArchiveEntry>* entri
 // stored main class is no plain directory name.
 bool ChooseDirectory(std::int32_t mode, const std::string& storedMainClass, const char* fileAccessMessage,
                      std::string* directory) {
-  char temporary[MAX_PATH + 1] = {};
+  char temporary[kPathBufferSize] = {};
   if (mode != 0 && mode != 1) {
     DWORD length = GetTempPathA(sizeof temporary, temporary);
-    if (length >= sizeof temporary) {
+    if (length >= sizeof temporary || Utf16Length(temporary, AnsiCodePageIsUtf8()) > MAX_PATH) {
       // The buffer was too small and holds nothing usable.
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
       length = 0;
@@ -90,11 +90,12 @@ bool ChooseDirectory(std::int32_t mode, const std::string& storedMainClass, cons
 bool ComposePaths(const std::string& directory, const std::vector<ArchiveEntry>& entries,
                   const char* fileAccessMessage, std::vector<std::string>* paths) {
   paths->resize(entries.size());
+  const bool utf8 = AnsiCodePageIsUtf8();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string& path = (*paths)[i];
-    bool fits = ComposePath(directory, entries[i].name, &path);
+    bool fits = ComposePath(directory, entries[i].name, &path, utf8);
     std::string partial = path + kPartialSuffix;
-    if (!fits || partial.size() > kMaxPathLength) {
+    if (!fits || Utf16Length(partial, utf8) > kMaxPathLength) {
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
       ShowErrorWithReason(fileAccessMessage, fits ? partial.c_str() : path.c_str());
       return false;
@@ -109,7 +110,7 @@ bool ComposePaths(const std::string& directory, const std::vector<ArchiveEntry>&
 class ExtractionLock {
  public:
   explicit ExtractionLock(const std::string& directory) {
-    char full[MAX_PATH];
+    char full[kPathBufferSize];
     DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
     // Without the lock the work goes on: an archive still reaches its name
     // only once it is complete.
@@ -240,7 +241,7 @@ void StartCleanupChild() {
   // The exit hook may run on another thread while the main thread ends.
   static std::atomic<bool> started{false};
   if (started.exchange(true)) return;
-  char path[MAX_PATH];
+  char path[kPathBufferSize];
   if (!ReadLauncherPath(path)) return;
   // "path" -vtremovetemporaryjarfiles id; the path arrives in quotes.
   char processId[16];
@@ -293,9 +294,10 @@ void RemoveExtractedFiles(unsigned long processId) {
   // Not while another start checks or writes the same files.
   ExtractionLock lock(directory);
   std::string path;
+  const bool utf8 = AnsiCodePageIsUtf8();
   for (const ArchiveEntry& archive : archives) {
     // A path too long for the system was never written.
-    if (!ComposePath(directory, archive.name, &path)) continue;
+    if (!ComposePath(directory, archive.name, &path, utf8)) continue;
     DeleteFileA(path.c_str());
     // What a process ended while writing left behind.
     DeleteFileA((path + kPartialSuffix).c_str());

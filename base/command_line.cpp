@@ -75,6 +75,20 @@ void SplitCommandLine(const char* text, int* count, char*** vector, bool reserve
   *vector = slots;
 }
 
+const char* SkipProgramName(const char* commandLine) {
+  if (commandLine == nullptr) return "";
+  const char* p = commandLine;
+  if (*p == '"') {
+    ++p;
+    while (*p != '\0' && *p != '"') ++p;
+    if (*p == '"') ++p;
+  } else {
+    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
 int DropEmptyArguments(int count, char** vector) {
   int kept = 0;
   for (int i = 0; i < count; ++i) {

@@ -12,6 +12,14 @@ void SplitCommandLine(const char* text, int* count, char*** vector, bool reserve
 // gives the new count. The vector itself keeps its size.
 int DropEmptyArguments(int count, char** vector);
 
+// The arguments of a whole command line (GetCommandLineA's): what follows
+// the program's name and the blanks (spaces and tabs) after it. The name is
+// quoted up to the next double quote, or else ends at the first blank.
+// WinMain's own argument is not used: the C runtime skips every byte above
+// 0x7F after the name as a blank (it compares signed characters), losing a
+// first argument that starts with a character beyond ASCII.
+const char* SkipProgramName(const char* commandLine);
+
 // Releases a vector made by SplitCommandLine.
 void FreeArguments(int count, char** vector);
 

@@ -4,23 +4,26 @@
 
 #include <string>
 
+#include "base/ansi_text.h"
+
 // Facts of this process that several parts of the launcher read: its own
 // path, its current directory, its subsystem. Every reader goes through these
 // routines, so that a path that does not fit is refused the same way
 // everywhere: never cut, ERROR_FILENAME_EXCED_RANGE as the last error.
 
-// Room for a directory read by ReadCurrentDirectory: MAX_PATH characters and
-// the terminator.
-inline constexpr DWORD kDirectoryBufferSize = MAX_PATH + 1;
+// True when the process's ANSI code page is UTF-8 (its manifest asked for
+// it, and the system honours that).
+bool AnsiCodePageIsUtf8();
 
 // The launcher's own full path. False, with the reason as the last error,
-// when it cannot be read or does not fit.
-bool ReadLauncherPath(char (&path)[MAX_PATH]);
+// when it cannot be read or is MAX_PATH UTF-16 units or longer.
+bool ReadLauncherPath(char (&path)[kPathBufferSize]);
 
 // The current directory. False, with the reason as the last error, when it
-// cannot be read or does not fit (Windows gives the size it needs, Wine
-// fails with ERROR_FILENAME_EXCED_RANGE; both end here alike).
-bool ReadCurrentDirectory(char (&directory)[kDirectoryBufferSize]);
+// cannot be read or is longer than MAX_PATH UTF-16 units (Windows gives the
+// size it needs, Wine fails with ERROR_FILENAME_EXCED_RANGE; both end here
+// alike).
+bool ReadCurrentDirectory(char (&directory)[kPathBufferSize]);
 
 // Makes the executable's directory current; at a drive's root that is "X:\",
 // never "X:", which names the drive's current directory. False, with the

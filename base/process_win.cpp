@@ -2,19 +2,21 @@
 
 #include "base/path_list.h"
 
-bool ReadLauncherPath(char (&path)[MAX_PATH]) {
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+bool AnsiCodePageIsUtf8() { return GetACP() == CP_UTF8; }
+
+bool ReadLauncherPath(char (&path)[kPathBufferSize]) {
+  DWORD length = GetModuleFileNameA(nullptr, path, kPathBufferSize);
   if (length == 0) return false;
-  if (length >= MAX_PATH) {
+  if (length >= kPathBufferSize || Utf16Length(path, AnsiCodePageIsUtf8()) >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
   return true;
 }
 
-bool ReadCurrentDirectory(char (&directory)[kDirectoryBufferSize]) {
-  DWORD length = GetCurrentDirectoryA(kDirectoryBufferSize, directory);
-  if (length >= kDirectoryBufferSize) {
+bool ReadCurrentDirectory(char (&directory)[kPathBufferSize]) {
+  DWORD length = GetCurrentDirectoryA(kPathBufferSize, directory);
+  if (length >= kPathBufferSize || (length != 0 && Utf16Length(directory, AnsiCodePageIsUtf8()) > MAX_PATH)) {
     directory[0] = '\0';
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
@@ -23,7 +25,7 @@ bool ReadCurrentDirectory(char (&directory)[kDirectoryBufferSize]) {
 }
 
 bool EnterExecutableDirectory(std::string* failed) {
-  char path[MAX_PATH];
+  char path[kPathBufferSize];
   if (!ReadLauncherPath(path)) {
     *failed = "CURRENT_EXE";
     return false;

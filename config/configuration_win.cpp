@@ -17,7 +17,10 @@ namespace {
 
 constexpr int kConfigStringStep = 1024;
 constexpr char kIniSection[] = "Application Configuration";
-constexpr DWORD kIniValueSize = 1024;
+// INI values are cut at 1023 UTF-16 units; read in bytes of any ANSI code
+// page (up to 3 a unit in UTF-8).
+constexpr std::size_t kIniValueUnits = 1023;
+constexpr DWORD kIniValueSize = kIniValueUnits * 3 + 1;
 
 struct TextSetting {
   UINT id;
@@ -105,7 +108,9 @@ void ApplyPriority(std::int32_t index) {
 std::string ReadIniValue(const char* key, const std::string& iniPath) {
   char value[kIniValueSize];
   GetPrivateProfileStringA(kIniSection, key, "", value, kIniValueSize, iniPath.c_str());
-  return value;
+  std::string text = value;
+  text.resize(PrefixOfUnits(text, kIniValueUnits, AnsiCodePageIsUtf8()));
+  return text;
 }
 
 // The user's overrides. A missing or unreadable file, a missing key and an
@@ -117,7 +122,7 @@ void ApplyIniFile() {
 
   // The profile functions look for bare names in the Windows directory, so
   // the file is named by its full path in the current directory.
-  char directory[kDirectoryBufferSize];
+  char directory[kPathBufferSize];
   if (!ReadCurrentDirectory(directory)) return;
   std::string iniPath = std::string(directory) + "\\" + launcherConfig.iniFileName;
 

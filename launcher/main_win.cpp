@@ -40,7 +40,7 @@ bool IsInstallOrUninstall(int argc, char** argv) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   messageTarget.instance = instance;
   messageTarget.mode = IsConsoleSubsystem() ? kConsole : kWindows;
 
@@ -49,7 +49,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // The vector lives for the whole run: the Java side points into it.
   int argc = 0;
   char** argv = nullptr;
-  SplitCommandLine(commandLine, &argc, &argv, true);
+  SplitCommandLine(SkipProgramName(GetCommandLineA()), &argc, &argv, true);
 
   if (argc == 3 && std::strcmp(argv[1], kCleanupSwitch) == 0) {
     RemoveExtractedFiles(static_cast<unsigned long>(std::atoi(argv[2])));

@@ -9,6 +9,7 @@
 #include "archives/archive_resource.h"
 #include "base/command_line.h"
 #include "base/file_tests.h"
+#include "base/process.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "runtime/java_runtime.h"
@@ -17,7 +18,7 @@
 bool ExpandDirectory(TextBuffer* entries, char* directory) {
   RemoveTrailingSeparator(directory);
   std::string pattern = SearchPattern(directory);
-  if (pattern.size() > kMaxPathLength) {
+  if (Utf16Length(pattern, AnsiCodePageIsUtf8()) > kMaxPathLength) {
     // Refused here rather than left to the ANSI conversion, which would
     // report the same error only on some systems.
     SetLastError(ERROR_FILENAME_EXCED_RANGE);

@@ -6,6 +6,7 @@
 
 #include "base/command_line.h"
 #include "base/file_tests.h"
+#include "base/process.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "runtime/discovery_rules.h"
@@ -110,9 +111,10 @@ bool IsUsableRuntime(const char* path) {
   return true;
 }
 
-// Copies a usable candidate into result; one too long for it is skipped.
+// Copies a usable candidate into result; one too long for it, or for the
+// system's path limit in UTF-16 units, is skipped.
 bool TakeIfUsable(const std::string& candidate, char* result, std::size_t size) {
-  if (candidate.size() >= size) {
+  if (candidate.size() >= size || Utf16Length(candidate, AnsiCodePageIsUtf8()) >= MAX_PATH) {
     NoteSkipped(SearchSkip::kPathTooLong, candidate);
     return false;
   }

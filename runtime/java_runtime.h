@@ -2,6 +2,7 @@
 
 #include "base/windows_api.h"
 
+#include "base/ansi_text.h"
 #include "runtime/jni_types.h"
 
 // The loaded Java runtime and its VM, shared by the runtime's own files.
@@ -22,7 +23,7 @@ struct JavaRuntime {
   HHOOK consoleHook;
   // JavaHome of the registry version the search tried last: what
   // %JAVA_HOME% stands for in the class path.
-  char registryJavaHome[MAX_PATH];
+  char registryJavaHome[kPathBufferSize];
 };
 
 extern JavaRuntime javaRuntime;

@@ -36,7 +36,7 @@ void AppendCapturedOutput(const char* text, std::size_t length) {
   EnterCriticalSection(&captured.lock);
   AppendToCapturedText(captured.text, &captured.length, text, length);
   // A service also shows it on its console.
-  if (messageTarget.runningAsService) std::fwrite(text, 1, length, stderr);
+  if (messageTarget.runningAsService) WriteStreamText(stderr, text, length);
   LeaveCriticalSection(&captured.lock);
 }
 

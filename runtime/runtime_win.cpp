@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::size_t kRuntimePathSize = MAX_PATH;
+constexpr std::size_t kRuntimePathSize = kPathBufferSize;
 
 // The directory the launcher started in, for restore-start-directory; empty
 // when it was longer than the system's path limit. Main thread only.
@@ -288,13 +288,13 @@ using SpecialFolderFunction = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
 // user folders when the shell can name them.
 bool PublishLauncherProperties(JNIEnv* env, const JavaCallPlatform& calls) {
   const LauncherConfig& config = launcherConfig;
-  char directory[kDirectoryBufferSize];
+  char directory[kPathBufferSize];
   if (!ReadCurrentDirectory(directory)) {
     ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_DIR");
     return false;
   }
   if (!SetSystemProperty(env, "user.dir", directory, calls)) return false;
-  char path[MAX_PATH];
+  char path[kPathBufferSize];
   if (!ReadLauncherPath(path)) {
     ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_EXE");
     return false;
@@ -314,7 +314,9 @@ bool PublishLauncherProperties(JNIEnv* env, const JavaCallPlatform& calls) {
                                         {CSIDL_LOCAL_APPDATA, "vantrel.csidl.local.appdata"},
                                         {CSIDL_PERSONAL, "vantrel.csidl.personal"}};
   for (const Folder& folder : kFolders) {
-    char folderText[MAX_PATH + 1] = {};
+    // The shell's ANSI function fills at most MAX_PATH units, in bytes of
+    // the code page.
+    char folderText[kPathBufferSize] = {};
     if (folderPath(nullptr, folderText, folder.id, FALSE) && !SetSystemProperty(env, folder.property, folderText, calls)) {
       return false;
     }
@@ -358,7 +360,7 @@ JavaCallPlatform LauncherJavaCalls() {
 }
 
 bool SaveStartDirectory() {
-  char directory[kDirectoryBufferSize];
+  char directory[kPathBufferSize];
   if (ReadCurrentDirectory(directory)) {
     startDirectory = directory;
     return true;

@@ -19,10 +19,12 @@
 
 namespace {
 
-// The service's command line and the registry key paths are formed in
-// buffers of this size, the launcher's path is read into MAX_PATH bytes; a
-// text that does not fit is refused, never cut.
-constexpr std::size_t kLineSize = 272;
+// The service's command line and the registry key paths may hold this many
+// UTF-16 units with the terminator, the launcher's path MAX_PATH; a text that
+// does not fit is refused, never cut. The buffers have room for that many
+// units in UTF-8 (up to 3 bytes each).
+constexpr std::size_t kLineLimit = 272;
+constexpr std::size_t kLineSize = kLineLimit * 3 + 1;
 
 constexpr char kCommandLineFormat[] = "\"%s\" %s";
 constexpr char kEventLogKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
@@ -36,6 +38,7 @@ bool FormatFixed(char (&buffer)[kLineSize], const char* format, ...) {
   va_start(arguments, format);
   bool fitted = FormatInto(buffer, kLineSize, format, arguments);
   va_end(arguments);
+  fitted = fitted && Utf16Length(buffer, AnsiCodePageIsUtf8()) < kLineLimit;
   if (!fitted) SetLastError(ERROR_FILENAME_EXCED_RANGE);
   return fitted;
 }
@@ -116,7 +119,7 @@ DWORD InstallService(const char* name, const char* description) {
 
   // Every fixed-size text is formed before anything is created, so that one
   // that does not fit changes nothing.
-  char path[MAX_PATH];
+  char path[kPathBufferSize];
   char commandLine[kLineSize];
   char eventLogKey[kLineSize];
   char serviceKey[kLineSize];

@@ -3,7 +3,9 @@
 #include "base/windows_api.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Every text the launcher shows or logs goes through these routines. They
 // send it to the console streams, a message box or dialog, or the event log,
@@ -57,6 +59,13 @@ void ReportFileAccessFailure(const char* message, const char* what);
 
 // Routes one finished text. isError picks the error or the notice channel.
 void ReportMessage(bool isError, const char* text);
+
+// Writes text (in the ANSI code page) to a stream. To a console while the
+// ANSI code page is UTF-8, as UTF-16 through WriteConsoleW, so that the
+// console shows the characters a message box shows (it would read the bytes
+// in its own output code page); to a pipe or file, the bytes as they are
+// ('\n' becomes CR LF on a text-mode stream either way).
+void WriteStreamText(std::FILE* stream, const char* text, std::size_t length);
 
 // The service's event source, registered by ServiceMain for the service's
 // whole run; one that an earlier message registered on demand is released.

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include <io.h>
+
 #include "base/allocation.h"
 #include "base/format.h"
 #include "base/last_error.h"
+#include "base/process.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "config/resource_ids.h"
@@ -34,7 +37,7 @@ struct DetailsTexts {
 };
 
 void WriteLine(std::FILE* stream, const char* text) {
-  std::fputs(text, stream);
+  WriteStreamText(stream, text, std::strlen(text));
   std::fputc('\n', stream);
   std::fflush(stream);
 }
@@ -43,13 +46,13 @@ void WriteLine(std::FILE* stream, const char* text) {
 // CR LF line ends go out as '\n', and a line end follows unless they end
 // with one already.
 void WriteDetails(std::FILE* stream, const char* details) {
-  char last = '\n';
+  std::string text;
   for (const char* at = details; *at != '\0'; ++at) {
     if (at[0] == '\r' && at[1] == '\n') continue;
-    std::fputc(*at, stream);
-    last = *at;
+    text += *at;
   }
-  if (last != '\n' || *details == '\0') std::fputc('\n', stream);
+  if (text.empty() || text.back() != '\n') text += '\n';
+  WriteStreamText(stream, text.data(), text.size());
   std::fflush(stream);
 }
 
@@ -96,6 +99,8 @@ void LogEvent(bool isError, const char* text) {
       eventSource = source;
     }
   }
+  // The text goes through the ANSI code page to the log, UTF-8 included
+  // (Wine 8 converts it the same way).
   ReportEventA(source, isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
                isError ? resource_id::kErrorEvent : resource_id::kInformationEvent, nullptr, 1, 0, strings, nullptr);
   ownSource.reset();
@@ -103,6 +108,26 @@ void LogEvent(bool isError, const char* text) {
 }
 
 }  // namespace
+
+void WriteStreamText(std::FILE* stream, const char* text, std::size_t length) {
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode;
+  int units = 0;
+  if (length != 0 && length <= 0x7FFFFFFF && AnsiCodePageIsUtf8() && GetConsoleMode(handle, &mode)) {
+    units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
+  }
+  if (units <= 0) {
+    std::fwrite(text, 1, length, stream);
+    return;
+  }
+  // What the stream holds goes first.
+  std::fflush(stream);
+  auto* wide = static_cast<wchar_t*>(AllocateZeroed(static_cast<std::size_t>(units), sizeof(wchar_t)));
+  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide, units);
+  DWORD written = 0;
+  WriteConsoleW(handle, wide, static_cast<DWORD>(units), &written, nullptr);
+  std::free(wide);
+}
 
 void ReportMessage(bool isError, const char* text) {
   switch (EffectiveMode()) {

@@ -258,7 +258,8 @@ TEST_F(BuilderTest, OutputIsReproducibleAndDefaultsAreDocumentedValues) {
                            "allow-multiple-instances = false\n", "on-second-start = \"message\"\n",
                            "extraction = \"temp\"\n",
                            "class-not-found = \"Class not found: %s\"\n", "product-name = \"Main\"\n",
-                           "file-version = \"1.0.0.0\"\n", "dpi-awareness = \"per-monitor-v2\"\n"}) {
+                           "file-version = \"1.0.0.0\"\n", "dpi-awareness = \"per-monitor-v2\"\n",
+                           "code-page = \"utf-8\"\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   }
   // No embedded files: nothing is listed, nothing needs extracting.
@@ -332,8 +333,10 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
       {"main-class = \"a.Main\"\nicon = \"far.ico\"\n", "{}/app.toml:2: icon: {}/far.ico is a truncated ICO file (image 1)"},
       {"main-class = \"a.Main\"\n[splash]\nbitmap = \"huge.bmp\"\n",
        "{}/app.toml:3: splash.bitmap: {}/huge.bmp is a truncated BMP file"},
-      {"main-class = \"a.Main\"\n[messages]\nclass-not-found = \"クラス %s\"\n",
+      {"main-class = \"a.Main\"\n[messages]\nclass-not-found = \"クラス %s\"\n[manifest]\ncode-page = \"system\"\n",
        "{}/app.toml:3: messages.class-not-found: Windows-1252 cannot represent \"ク\" (U+30AF)"},
+      {"main-class = \"a.Main\"\n[manifest]\ncode-page = \"UTF8\"\n",
+       "{}/app.toml:3: manifest.code-page: must be \"utf-8\" or \"system\""},
       {"main-class = \"a.Main\"\n[messages]\nclass-not-found = \"%d\"\n",
        "{}/app.toml:3: messages.class-not-found: may hold only one %s (write %% for a percent sign)"},
       {"main-class = \"a.Main\"\n[messages]\nalready-running = \"%s runs\"\n",
@@ -834,6 +837,60 @@ TEST_F(BuilderTest, AccentedLettersComeThroughTheConfigurationFile) {
   EXPECT_NE(r.out.find("\ndescription = \"\xC2\xA7 \xC3\xA9t\xC3\xA9\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nclass-not-found = \"\xC2\xBF" "D\xC3\xB3nde est\xC3\xA1 %s?\"\n"), std::string::npos);
   EXPECT_NE(r.out.find("\ncomments = \"\xD0\x96\xE3\x80\x81\xEF\xAF\x96\"\n"), std::string::npos);
+}
+
+// A launcher in UTF-8 (the default) holds any character in every text, its
+// main class and its archive names, and the printed configuration gives them
+// back; the same configuration in the system's code page is refused where
+// Windows-1252 falls short, and its manifest asks for no code page.
+TEST_F(BuilderTest, Utf8LaunchersHoldAnyCharacter) {
+  const std::string archive = "\xD0\xB0\xCF\x80\xE4\xB8\xAD\xF0\x9F\x98\x80.jar";  // аπ中😀.jar
+  Spit(dir_ / archive, "PK unicode");
+  const std::string settings =
+      "main-class = \"\xD0\xBF\xD1\x80\xD0\xB8.\xE4\xB8\xAD\"\n"  // при.中
+      "[archives]\nfiles = [\"" + archive + "\"]\n"
+      "[splash]\ntitle = \"\xCE\x91\xCF\x81\xCF\x87\xCE\xAE \xF0\x9F\x98\x80\"\n"
+      "[messages]\nclass-not-found = \"\xD0\x9A\xD0\xBB\xD0\xB0\xD1\x81\xD1\x81 %s \xE4\xB8\x8D\"\n";
+  Spit(dir_ / "app.toml", settings);
+  Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+  ASSERT_EQ(r.code, 0) << r.err;
+  PeImage built(ReadWholeFile(dir_ / "out.exe"), "out.exe");
+  std::vector<Resource> resources = built.ReadResources();
+  const Resource* manifest = FindResource(resources, kRtManifest, 1);
+  ASSERT_NE(manifest, nullptr);
+  EXPECT_NE(std::string(manifest->data.begin(), manifest->data.end()).find(">UTF-8</activeCodePage>"),
+            std::string::npos);
+  // The archive resource names the file in UTF-8 bytes.
+  const Resource* archives = FindResource(resources, kRtRcData, 16000);
+  ASSERT_NE(archives, nullptr);
+  EXPECT_NE(std::string(archives->data.begin(), archives->data.end()).find(archive + '\0'), std::string::npos);
+
+  PrintTo(dir_ / "out.exe", dir_ / "extracted");
+  std::string printed = Slurp(dir_ / "extracted/app.toml");
+  for (const std::string& line :
+       {std::string("main-class = \"\xD0\xBF\xD1\x80\xD0\xB8.\xE4\xB8\xAD\"\n"), "files = [\"" + archive + "\"]\n",
+        std::string("title = \"\xCE\x91\xCF\x81\xCF\x87\xCE\xAE \xF0\x9F\x98\x80\"\n"),
+        std::string("class-not-found = \"\xD0\x9A\xD0\xBB\xD0\xB0\xD1\x81\xD1\x81 %s \xE4\xB8\x8D\"\n"),
+        std::string("product-name = \"\xE4\xB8\xAD\"\n"), std::string("code-page = \"utf-8\"\n")}) {
+    EXPECT_NE(printed.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(Slurp(dir_ / "extracted" / archive), "PK unicode");
+  // Built again from what was printed: the same bytes.
+  ASSERT_EQ(Build(Base("i686"), dir_ / "extracted/app.toml", dir_ / "again.exe").code, 0);
+  EXPECT_EQ(Slurp(dir_ / "again.exe"), Slurp(dir_ / "out.exe"));
+
+  Spit(dir_ / "app.toml", settings + "[manifest]\ncode-page = \"system\"\n");
+  r = Build(Base("i686"), dir_ / "app.toml", dir_ / "system.exe");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("main-class: Windows-1252 cannot represent"), std::string::npos) << r.err;
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n[manifest]\ncode-page = \"system\"\n");
+  ASSERT_EQ(Build(Base("i686"), dir_ / "app.toml", dir_ / "system.exe").code, 0);
+  r = Builder("--print system.exe");
+  EXPECT_NE(r.out.find("code-page = \"system\"\n"), std::string::npos) << r.out;
+  resources = PeImage(ReadWholeFile(dir_ / "system.exe"), "system.exe").ReadResources();
+  manifest = FindResource(resources, kRtManifest, 1);
+  ASSERT_NE(manifest, nullptr);
+  EXPECT_EQ(std::string(manifest->data.begin(), manifest->data.end()).find("activeCodePage"), std::string::npos);
 }
 
 // Only the names "." and ".." themselves are refused; dots inside a name are fine.

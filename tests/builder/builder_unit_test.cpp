@@ -48,6 +48,12 @@ TEST(JavaClassName, AcceptsIdentifiersSeparatedByDots) {
       {"com.class.Main", false},  {"a.b-c", false}, {"a b", false},   {"_", false},       {"a/b/Main", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidJavaClassName(c.name), c.valid) << c.name;
+  // In UTF-8 any character beyond ASCII is a letter; the same rules hold otherwise.
+  const Case utf8[] = {
+      {"\xC3\xA9t\xC3\xA9.Main", true}, {"\xD0\xBF\xD1\x80\xD0\xB8.\xE4\xB8\xAD", true},  // été.Main, при.中
+      {"com.1x.Main", false},            {"a.\xE4\xB8\xAD-b", false}, {"\xE4\xB8\xAD..a", false},
+  };
+  for (const Case& c : utf8) EXPECT_EQ(IsValidJavaClassName(c.name, CodePage::kUtf8), c.valid) << c.name;
 }
 
 TEST(StringTable, GroupsIdsIntoBlocksOfSixteen) {
@@ -68,6 +74,23 @@ TEST(StringTable, GroupsIdsIntoBlocksOfSixteen) {
   StringTable back = ReadStringTable(blocks, "x.exe");
   table.erase(config_id::kMainClass);
   EXPECT_EQ(back, table);
+}
+
+// In UTF-8 the table holds any character: stored as UTF-16 (a character
+// beyond U+FFFF as two units), read back as UTF-8. A text Windows-1252 also
+// holds is stored the same in both code pages.
+TEST(StringTable, Utf8TextsAreStoredAsUtf16) {
+  const std::string text = "\xD0\x9F\xCE\xB1\xE4\xB8\xAD\xF0\x9F\x98\x80";  // П α 中 U+1F600
+  StringTable table{{1904, text}};
+  std::vector<Resource> blocks = MakeStringTableResources(table, CodePage::kUtf8);
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::vector<std::uint8_t> expected = {5, 0, 0x1F, 0x04, 0xB1, 0x03, 0x2D, 0x4E, 0x3D, 0xD8, 0x00, 0xDE};
+  EXPECT_EQ(std::vector<std::uint8_t>(blocks[0].data.begin(), blocks[0].data.begin() + 12), expected);
+  EXPECT_EQ(ReadStringTable(blocks, "x.exe", CodePage::kUtf8), table);
+  EXPECT_THROW(ReadStringTable(blocks, "x.exe", CodePage::kSystem), BuildError);
+  EXPECT_EQ(MakeStringTableResources({{1904, "\xC3\xA9\xE2\x80\xA6"}}, CodePage::kUtf8)[0].data,
+            MakeStringTableResources({{1904, "\xE9\x85"}}, CodePage::kSystem)[0].data);
+  EXPECT_THROW(MakeStringTableResources({{1904, "\xE9"}}, CodePage::kUtf8), BuildError);
 }
 
 TEST(ArchiveResource, RoundTripsAndWritesNoArchivesAsOneZeroByte) {
@@ -107,13 +130,30 @@ TEST(VersionInfo, RoundTripsNumbersAndStrings) {
 TEST(Manifest, ReadsBackEverySetting) {
   for (int level = 0; level < 3; ++level) {
     for (int dpi = 0; dpi < 4; ++dpi) {
-      ManifestSettings s{static_cast<ExecutionLevel>(level), static_cast<DpiAwareness>(dpi)};
-      auto back = ReadManifest(MakeManifest(s));
-      ASSERT_TRUE(back);
-      EXPECT_EQ(back->executionLevel, s.executionLevel);
-      EXPECT_EQ(back->dpiAwareness, s.dpiAwareness);
+      for (CodePage codePage : {CodePage::kSystem, CodePage::kUtf8}) {
+        ManifestSettings s{static_cast<ExecutionLevel>(level), static_cast<DpiAwareness>(dpi), codePage};
+        auto back = ReadManifest(MakeManifest(s));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->executionLevel, s.executionLevel);
+        EXPECT_EQ(back->dpiAwareness, s.dpiAwareness);
+        EXPECT_EQ(back->codePage, s.codePage);
+      }
     }
   }
+}
+
+// The launcher's own manifest asks for no code page; UTF-8 adds the one
+// element Windows reads for it.
+TEST(Manifest, Utf8AsksForTheActiveCodePage) {
+  const char element[] =
+      "      <activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>\n"
+      "    </windowsSettings>\n";
+  EXPECT_EQ(MakeManifest({}).find("activeCodePage"), std::string::npos);
+  std::vector<std::uint8_t> own = ReadWholeFile(VANTREL_SOURCE_DIR "/resources/vantrel.manifest");
+  EXPECT_EQ(MakeManifest({}), std::string(own.begin(), own.end()));
+  ManifestSettings utf8;
+  utf8.codePage = CodePage::kUtf8;
+  EXPECT_NE(MakeManifest(utf8).find(element), std::string::npos);
 }
 
 TEST(Pictures, IconFileSplitsIntoImagesAndGroupAndBack) {

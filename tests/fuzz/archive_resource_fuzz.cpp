@@ -78,8 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string paths;
     for (const ArchiveEntry& entry : entries) {
       std::string path;
-      bool fits = ComposePath(directory, entry.name, &path);
+      bool fits = ComposePath(directory, entry.name, &path, false);
       if (path != directory + "\\" + std::string(entry.name) || fits != (path.size() <= kMaxPathLength))
+        std::abort();
+      // In UTF-8 a path counts at most one unit per byte and at least one per
+      // three bytes: whatever fits counted in bytes fits in units.
+      std::string utf8Path;
+      bool utf8Fits = ComposePath(directory, entry.name, &utf8Path, true);
+      std::size_t units = Utf16Length(utf8Path, true);
+      if (utf8Path != path || units > path.size() || units * 3 < path.size() || utf8Fits != (units <= kMaxPathLength) ||
+          (fits && !utf8Fits))
         std::abort();
       paths += path + ";";
     }

@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   configuration.archiveResource.streamed.clear();  // the archives' contents are streamed only into files
   configuration.archiveResource.data.clear();
   VersionInfo version = configuration.version;
+  const CodePage codePage = configuration.manifest.codePage;
   StringTable strings;
   for (const auto& [id, text] : configuration.strings) {
     if (!text.empty()) strings[id] = text;  // an empty string is not stored
@@ -93,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzFinding("an accepted configuration cannot be written");
   }
   LauncherConfiguration back = ConfigurationFromResources(merged, "fuzz.exe");
+  if (back.manifest.codePage != codePage) FuzzFinding("the written code page reads back differently");
   if (back.strings != strings) FuzzFinding("the written settings read back differently");
   if (back.version.fileVersion != version.fileVersion || back.version.productVersion != version.productVersion) {
     FuzzFinding("the written version numbers read back differently");

@@ -137,7 +137,8 @@ TEST(IsPlainFileName, AcceptsOnlyNamesThatStayInTheirDirectory) {
 }
 
 // Windows also takes COM and LPT with a superscript 1, 2 or 3 (Windows-1252
-// B9, B2, B3) as devices; other bytes in that place make ordinary names.
+// B9, B2, B3; UTF-8 C2 B9, C2 B2, C2 B3) as devices; other bytes in that
+// place make ordinary names.
 TEST(IsPlainFileName, RefusesDeviceNamesWithASuperscriptDigit) {
   struct Case {
     const char* name;
@@ -146,6 +147,11 @@ TEST(IsPlainFileName, RefusesDeviceNamesWithASuperscriptDigit) {
   const Case cases[] = {
       {"COM\xB9.jar", false}, {"com\xB2", false},    {"LPT\xB3.zip", false}, {"lpt\xB9 .jar", false},
       {"COM\xB4.jar", true},  {"LPT\xBC.jar", true}, {"COM\xB9x.jar", true}, {"CON\xB9.jar", true},
+      // The same superscripts in UTF-8 (U+00B9, U+00B2, U+00B3), and other
+      // characters of that lead byte.
+      {"COM\xC2\xB9.jar", false}, {"lpt\xC2\xB2", false}, {"LPT\xC2\xB3 .zip", false}, {"com\xC2\xB9", false},
+      {"COM\xC2\xB4.jar", true},  {"COM\xC2\xBC.jar", true}, {"COM\xC2\xB9x.jar", true}, {"COM\xC3\xB9.jar", true},
+      {"NUL\xC2\xB9.jar", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
 }
@@ -182,13 +188,30 @@ TEST(ExtractionDirectory, DependsOnTheMode) {
 // and the refused text is whole, not cut.
 TEST(ComposePath, RefusesPathsBeyondTheSystemLimit) {
   std::string path;
-  EXPECT_TRUE(ComposePath(".", "a.jar", &path));
+  EXPECT_TRUE(ComposePath(".", "a.jar", &path, false));
   EXPECT_EQ(path, ".\\a.jar");
   std::string directory(250, 'd');
-  EXPECT_TRUE(ComposePath(directory, "12345678", &path));
+  EXPECT_TRUE(ComposePath(directory, "12345678", &path, false));
   EXPECT_EQ(path.size(), 259u);
-  EXPECT_FALSE(ComposePath(directory, "123456789", &path));
+  EXPECT_FALSE(ComposePath(directory, "123456789", &path, false));
   EXPECT_EQ(path, directory + "\\123456789");
+}
+
+// In UTF-8 the limit counts UTF-16 units, not bytes: 250 Chinese characters
+// (750 bytes) and a name of 8 make 259 units, which pass; a character beyond
+// U+FFFF counts two.
+TEST(ComposePath, CountsUtf16UnitsWhenTheCodePageIsUtf8) {
+  std::string directory;
+  for (int i = 0; i < 250; ++i) directory += "\xE4\xB8\xAD";  // U+4E2D
+  std::string path;
+  EXPECT_TRUE(ComposePath(directory, "12345678", &path, true));
+  EXPECT_EQ(path.size(), 759u);
+  EXPECT_FALSE(ComposePath(directory, "123456789", &path, true));
+  EXPECT_EQ(path, directory + "\\123456789");
+  EXPECT_FALSE(ComposePath(directory, "1234567\xF0\x9F\x98\x80", &path, true));  // U+1F600: two units
+  EXPECT_TRUE(ComposePath(directory, "123456\xF0\x9F\x98\x80", &path, true));
+  // The same bytes in a single-byte code page are 759 characters.
+  EXPECT_FALSE(ComposePath(directory, "12345678", &path, false));
 }
 
 TEST(AppendArchivePaths, JoinsWithOneSeparator) {

@@ -66,6 +66,29 @@ TEST(SplitCommandLine, ExamplesWithReservedSlot) {
   }
 }
 
+// The arguments start after the program's name and its blanks, whatever
+// byte they start with: a first argument in UTF-8 (or accented in
+// Windows-1252) is not taken for blanks.
+TEST(SkipProgramName, LeavesEveryArgumentByte) {
+  struct Case {
+    const char* commandLine;
+    const char* arguments;
+  };
+  const Case cases[] = {
+      {"app.exe", ""},
+      {"app.exe a b", "a b"},
+      {"\"C:\\Program Files\\app.exe\" a", "a"},
+      {"\"C:\\\xD0\x9F\xD0\xB0\\app.exe\"  \t \xCE\xB1\xCE\xB2 \xE4\xB8\xAD", "\xCE\xB1\xCE\xB2 \xE4\xB8\xAD"},
+      {"app.exe \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"app.exe\t\xF1and\xFA", "\xF1and\xFA"},
+      {"\"app.exe\"x y", "x y"},
+      {"\"unterminated", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(SkipProgramName(c.commandLine), c.arguments) << c.commandLine;
+  EXPECT_STREQ(SkipProgramName(nullptr), "");
+}
+
 // What reaches the runtime as its options: the split tokens without the
 // empty ones, in order; the reserved slot stays.
 TEST(DropEmptyArguments, LeavesOutEmptyTokensOnly) {

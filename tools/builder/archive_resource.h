@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// One embedded archive: the plain file name (Windows-1252), its last-write
-// time as a FILETIME (100 ns since 1601-01-01 UTC) and its contents.
+// One embedded archive: the plain file name (in the launcher's code page:
+// Windows-1252, or UTF-8), its last-write time as a FILETIME (100 ns since
+// 1601-01-01 UTC) and its contents.
 struct EmbeddedArchive {
   std::string name;
   std::uint64_t lastWriteTime = 0;

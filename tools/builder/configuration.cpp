@@ -28,7 +28,7 @@ constexpr std::uint16_t kIconGroupId = resource_id::kIconGroup;
 constexpr std::uint16_t kMainClassId = config_id::kMainClass;
 
 enum class Kind {
-  kText,        // any Windows-1252 text
+  kText,        // any text of the launcher's code page
   kFileName,    // a plain file name, no directories
   kFlag,        // boolean, stored "1" or "0"
   kSeconds,     // non-negative integer
@@ -559,6 +559,8 @@ class ConfigurationReader {
   LauncherConfiguration Check(toml::table& root) {
     configuration_.inputFiles.push_back(path_);
     CheckKeys(root);
+    // First: it decides which characters every text may hold.
+    ReadCodePage(root);
 
     for (const Setting& s : kSettings) {
       const toml::table* table = TableOf(root, s.table);
@@ -610,7 +612,7 @@ class ConfigurationReader {
     known[slot("archives")].insert("files");
     known[slot("splash")].insert("bitmap");
     for (const VersionKey& v : kVersionKeys) known[slot("version")].insert(v.key);
-    known[slot("manifest")].insert({"execution-level", "dpi-awareness"});
+    known[slot("manifest")].insert({"execution-level", "dpi-awareness", "code-page"});
     for (const auto& [key, node] : root) {
       std::size_t table = slot(key.str());
       if (table != 0) {
@@ -649,8 +651,20 @@ class ConfigurationReader {
     return value->get();
   }
 
+  bool Utf8() const { return configuration_.manifest.codePage == CodePage::kUtf8; }
+
+  // The text in the launcher's code page: as it is for UTF-8 (any
+  // character), else in Windows-1252. Its length is counted in UTF-16 units,
+  // as the string table keeps it.
   std::string AnsiText(const toml::node& node, const std::string& key) const {
     std::string utf8 = Text(node, key);
+    if (Utf8()) {
+      auto wide = Utf8ToUtf16(utf8);
+      if (!wide) Fail(node.source(), key, "is not valid UTF-8");
+      if (utf8.find('\0') != std::string::npos) Fail(node.source(), key, "may not hold a NUL character");
+      if (wide->size() > 65535) Fail(node.source(), key, "is longer than 65535 characters");
+      return utf8;
+    }
     std::string bad;
     auto ansi = Utf8ToCp1252(utf8, &bad);
     if (!ansi) Fail(node.source(), key, "Windows-1252 cannot represent " + bad);
@@ -699,7 +713,7 @@ class ConfigurationReader {
       }
       case Kind::kMainClass: {
         std::string name = AnsiText(node, key);
-        if (!IsValidJavaClassName(name)) Fail(node.source(), key, "\"" + Text(node, key) + "\" is not a valid Java class name");
+        if (!IsValidJavaClassName(name, configuration_.manifest.codePage)) Fail(node.source(), key, "\"" + Text(node, key) + "\" is not a valid Java class name");
         if (name.size() > 255) Fail(node.source(), key, "is longer than 255 characters");
         return ScrambleText(name);
       }
@@ -763,7 +777,7 @@ class ConfigurationReader {
       if (lower.size() < 5 || (lower.compare(lower.size() - 4, 4, ".jar") != 0 && lower.compare(lower.size() - 4, 4, ".zip") != 0)) {
         Fail(item.source(), "archives.files", utf8 + " is not a .jar or .zip file");
       }
-      auto name = Utf8ToCp1252(utf8);
+      auto name = Utf8() ? std::optional<std::string>(utf8) : Utf8ToCp1252(utf8);
       if (!name) Fail(item.source(), "archives.files", "Windows-1252 cannot represent the file name " + utf8);
       // The launcher refuses any other name when it extracts.
       if (!IsPlainFileName(*name)) Fail(item.source(), "archives.files", utf8 + " is not a name the launcher can extract");
@@ -844,7 +858,8 @@ class ConfigurationReader {
     if (!values.count("file-version")) values["file-version"] = "1.0.0.0";
     if (!values.count("product-version")) values["product-version"] = values["file-version"];
     if (!values.count("product-name")) {
-      std::string plain = Cp1252ToUtf8(DescrambleText(configuration_.strings[kMainClassId].c_str()));
+      std::string plain = DescrambleText(configuration_.strings[kMainClassId].c_str());
+      if (!Utf8()) plain = Cp1252ToUtf8(plain);
       values["product-name"] = plain.substr(plain.rfind('.') + 1);
     }
     if (!values.count("file-description")) values["file-description"] = values["product-name"];
@@ -857,6 +872,17 @@ class ConfigurationReader {
     } catch (const BuildError& error) {
       Fail(table ? table->source() : root.source(), "version", error.what());
     }
+  }
+
+  // [manifest] code-page; a configuration without it gets UTF-8.
+  void ReadCodePage(const toml::table& root) {
+    configuration_.manifest.codePage = CodePage::kUtf8;
+    const toml::table* table = root.get_as<toml::table>("manifest");
+    const toml::node* node = table ? table->get("code-page") : nullptr;
+    if (node == nullptr) return;
+    auto codePage = CodePageFromName(Text(*node, "manifest.code-page"));
+    if (!codePage) Fail(node->source(), "manifest.code-page", "must be \"utf-8\" or \"system\"");
+    configuration_.manifest.codePage = *codePage;
   }
 
   void ReadManifestSettings(const toml::table& root) {
@@ -943,14 +969,19 @@ std::string Quote(const std::string& utf8) {
 
 }  // namespace
 
-bool IsValidJavaClassName(const std::string& name) {
+bool IsValidJavaClassName(const std::string& name, CodePage codePage) {
   std::size_t start = 0;
   while (true) {
     std::size_t end = name.find('.', start);
     std::string_view part = std::string_view(name).substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (part.empty() || !IsJavaStart(static_cast<unsigned char>(part[0])) || kJavaReserved.count(part)) return false;
+    // In UTF-8 every byte of a character beyond ASCII passes: the runtime
+    // itself refuses a name that is not one of its letters.
+    bool beyondAscii = codePage == CodePage::kUtf8;
+    auto first = [beyondAscii](unsigned char c) { return (beyondAscii && c >= 0x80) || IsJavaStart(c); };
+    auto later = [beyondAscii](unsigned char c) { return (beyondAscii && c >= 0x80) || IsJavaPart(c); };
+    if (part.empty() || !first(static_cast<unsigned char>(part[0])) || kJavaReserved.count(part)) return false;
     for (char c : part) {
-      if (!IsJavaPart(static_cast<unsigned char>(c))) return false;
+      if (!later(static_cast<unsigned char>(c))) return false;
     }
     if (end == std::string::npos) return true;
     start = end + 1;
@@ -970,7 +1001,9 @@ std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, Launch
                                          const std::string& fileName) {
   RequireLauncherResources(resources, fileName);
   resources.erase(std::remove_if(resources.begin(), resources.end(), Owned), resources.end());
-  for (Resource& r : MakeStringTableResources(configuration.strings)) resources.push_back(std::move(r));
+  for (Resource& r : MakeStringTableResources(configuration.strings, configuration.manifest.codePage)) {
+    resources.push_back(std::move(r));
+  }
   for (const Resource& r : configuration.icon) resources.push_back(r);
   if (!configuration.splashBitmap.empty()) resources.push_back(Make(kRtBitmap, kSplashBitmapId, configuration.splashBitmap));
   Resource archives = std::move(configuration.archiveResource);
@@ -989,7 +1022,12 @@ std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, Launch
 LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& resources, const std::string& fileName) {
   RequireLauncherResources(resources, fileName);
   LauncherConfiguration configuration;
-  configuration.strings = ReadStringTable(resources, fileName);
+  // The manifest first: its code page says how the texts are encoded.
+  if (const Resource* manifest = FindResource(resources, kRtManifest, resource_id::kManifest)) {
+    std::string text(manifest->data.begin(), manifest->data.end());
+    if (auto settings = ReadManifest(text)) configuration.manifest = *settings;
+  }
+  configuration.strings = ReadStringTable(resources, fileName, configuration.manifest.codePage);
   if (const Resource* archives = FindResource(resources, kRtRcData, resource_id::kArchives)) {
     configuration.archives = ReadArchiveResource(archives->data, fileName);
     configuration.archiveResource.data = archives->data;
@@ -1005,15 +1043,15 @@ LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& re
   if (const Resource* version = FindResource(resources, kRtVersion, resource_id::kVersionInfo)) {
     if (auto info = ReadVersionResource(version->data)) configuration.version = *info;
   }
-  if (const Resource* manifest = FindResource(resources, kRtManifest, resource_id::kManifest)) {
-    std::string text(manifest->data.begin(), manifest->data.end());
-    if (auto settings = ReadManifest(text)) configuration.manifest = *settings;
-  }
   return configuration;
 }
 
 std::string PrintConfiguration(const LauncherConfiguration& c, const std::optional<std::filesystem::path>& extract) {
   std::string out;
+  // A stored text (or archive name) as UTF-8.
+  auto utf8 = [&c](const std::string& text) {
+    return c.manifest.codePage == CodePage::kUtf8 ? text : Cp1252ToUtf8(text);
+  };
   auto stored = [&c](std::uint16_t id) -> std::string {
     auto it = c.strings.find(id);
     return it == c.strings.end() ? std::string() : it->second;
@@ -1031,9 +1069,9 @@ std::string PrintConfiguration(const LauncherConfiguration& c, const std::option
         }
         return std::to_string(std::atoi(text.c_str()));
       case Kind::kMainClass:
-        return Quote(Cp1252ToUtf8(DescrambleText(text.c_str())));
+        return Quote(utf8(DescrambleText(text.c_str())));
       default:
-        return Quote(Cp1252ToUtf8(text));
+        return Quote(utf8(text));
     }
   };
   std::string currentTable;
@@ -1066,15 +1104,15 @@ std::string PrintConfiguration(const LauncherConfiguration& c, const std::option
         out += "files = [";
         for (std::size_t i = 0; i < c.archives.size(); ++i) {
           const EmbeddedArchive& a = c.archives[i];
-          std::filesystem::path path = *extract / PathFromText(Cp1252ToUtf8(a.name));
+          std::filesystem::path path = *extract / PathFromText(utf8(a.name));
           WriteFileAtomically(path, {{a.data.data(), a.data.size()}});
           SetLastWriteTime(path, a.lastWriteTime);
-          out += (i == 0 ? "" : ", ") + Quote(Cp1252ToUtf8(a.name));
+          out += (i == 0 ? "" : ", ") + Quote(utf8(a.name));
         }
         out += "]\n";
       } else {
         for (const EmbeddedArchive& a : c.archives) {
-          out += "# embedded archive: " + Cp1252ToUtf8(a.name) + " (" + std::to_string(a.data.size()) + " bytes)\n";
+          out += "# embedded archive: " + utf8(a.name) + " (" + std::to_string(a.data.size()) + " bytes)\n";
         }
       }
     }
@@ -1106,5 +1144,6 @@ std::string PrintConfiguration(const LauncherConfiguration& c, const std::option
   section("manifest");
   out += std::string("execution-level = ") + Quote(ExecutionLevelName(c.manifest.executionLevel)) + "\n";
   out += std::string("dpi-awareness = ") + Quote(DpiAwarenessName(c.manifest.dpiAwareness)) + "\n";
+  out += std::string("code-page = ") + Quote(CodePageName(c.manifest.codePage)) + "\n";
   return out;
 }

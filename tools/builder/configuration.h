@@ -14,7 +14,7 @@
 
 // Everything a configuration puts into a launcher.
 struct LauncherConfiguration {
-  StringTable strings;  // every setting and message, in Windows-1252
+  StringTable strings;  // every setting and message, in the code page of manifest.codePage
   std::vector<EmbeddedArchive> archives;     // as read from a launcher (for printing)
   Resource archiveResource;  // resource_id::kArchives as it is written; the archives themselves are streamed
   std::vector<std::uint8_t> splashBitmap;  // bitmap resource_id::kSplashBitmap; empty: none
@@ -53,5 +53,5 @@ std::string PrintConfiguration(const LauncherConfiguration& configuration,
                                const std::optional<std::filesystem::path>& extractDirectory);
 
 // True for a name Java accepts as a class name: identifiers separated by
-// dots, none a reserved word.
-bool IsValidJavaClassName(const std::string& name);
+// dots, none a reserved word. The name is in the code page's encoding.
+bool IsValidJavaClassName(const std::string& name, CodePage codePage = CodePage::kSystem);

@@ -4,6 +4,7 @@ namespace {
 
 const char* const kLevelNames[] = {"asInvoker", "highestAvailable", "requireAdministrator"};
 const char* const kDpiNames[] = {"unaware", "system", "per-monitor", "per-monitor-v2"};
+const char* const kCodePageNames[] = {"system", "utf-8"};
 
 // The <dpiAware> and <dpiAwareness> values each setting writes.
 const char* const kDpiAware[] = {"false", "true", "true/pm", "true/pm"};
@@ -17,6 +18,15 @@ const char* DpiAwarenessName(DpiAwareness awareness) { return kDpiNames[static_c
 std::optional<ExecutionLevel> ExecutionLevelFromName(const std::string& name) {
   for (int i = 0; i < 3; ++i) {
     if (name == kLevelNames[i]) return static_cast<ExecutionLevel>(i);
+  }
+  return std::nullopt;
+}
+
+const char* CodePageName(CodePage codePage) { return kCodePageNames[static_cast<int>(codePage)]; }
+
+std::optional<CodePage> CodePageFromName(const std::string& name) {
+  for (int i = 0; i < 2; ++i) {
+    if (name == kCodePageNames[i]) return static_cast<CodePage>(i);
   }
   return std::nullopt;
 }
@@ -63,6 +73,9 @@ std::string MakeManifest(const ManifestSettings& settings) {
     text += kDpiAwareness[dpi];
     text += "</dpiAwareness>\n";
   }
+  if (settings.codePage == CodePage::kUtf8) {
+    text += "      <activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>\n";
+  }
   text +=
       "    </windowsSettings>\n"
       "  </application>\n"
@@ -73,8 +86,11 @@ std::string MakeManifest(const ManifestSettings& settings) {
 std::optional<ManifestSettings> ReadManifest(const std::string& text) {
   for (int level = 0; level < 3; ++level) {
     for (int dpi = 0; dpi < 4; ++dpi) {
-      ManifestSettings settings{static_cast<ExecutionLevel>(level), static_cast<DpiAwareness>(dpi)};
-      if (MakeManifest(settings) == text) return settings;
+      for (int codePage = 0; codePage < 2; ++codePage) {
+        ManifestSettings settings{static_cast<ExecutionLevel>(level), static_cast<DpiAwareness>(dpi),
+                                  static_cast<CodePage>(codePage)};
+        if (MakeManifest(settings) == text) return settings;
+      }
     }
   }
   return std::nullopt;

@@ -96,6 +96,9 @@ const std::map<std::string_view, std::string_view> kKeyComments = {
     {"version.comments", "Comments."},
     {"manifest.execution-level", "\"asInvoker\", \"highestAvailable\" or \"requireAdministrator\"."},
     {"manifest.dpi-awareness", "\"unaware\", \"system\", \"per-monitor\" or \"per-monitor-v2\"."},
+    {"manifest.code-page",
+     "\"utf-8\": every text, path and argument may hold any Unicode character (Windows 10\n"
+     "1903 and later); \"system\": the system's ANSI code page, texts in Windows-1252."},
 };
 
 // Keys whose default is no file at all: written commented out, with an example.

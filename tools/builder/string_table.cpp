@@ -6,11 +6,18 @@
 #include "tools/builder/build_error.h"
 #include "tools/builder/cp1252.h"
 
-std::vector<Resource> MakeStringTableResources(const StringTable& table) {
+std::vector<Resource> MakeStringTableResources(const StringTable& table, CodePage codePage) {
   std::map<std::uint16_t, std::array<std::u16string, 16>> blocks;
   for (const auto& [id, text] : table) {
     if (text.empty()) continue;
-    blocks[static_cast<std::uint16_t>(id / 16 + 1)][id % 16] = Cp1252ToUtf16(text);
+    std::u16string& slot = blocks[static_cast<std::uint16_t>(id / 16 + 1)][id % 16];
+    if (codePage == CodePage::kSystem) {
+      slot = Cp1252ToUtf16(text);
+    } else if (auto wide = Utf8ToUtf16(text)) {
+      slot = std::move(*wide);
+    } else {
+      throw BuildError("string " + std::to_string(id) + " of the string table is not valid UTF-8");
+    }
   }
   std::vector<Resource> resources;
   for (const auto& [block, slots] : blocks) {
@@ -31,7 +38,7 @@ std::vector<Resource> MakeStringTableResources(const StringTable& table) {
   return resources;
 }
 
-StringTable ReadStringTable(const std::vector<Resource>& resources, const std::string& fileName) {
+StringTable ReadStringTable(const std::vector<Resource>& resources, const std::string& fileName, CodePage codePage) {
   StringTable table;
   std::map<std::uint16_t, bool> seenBlocks;
   for (const Resource& r : resources) {
@@ -52,6 +59,14 @@ StringTable ReadStringTable(const std::vector<Resource>& resources, const std::s
       at += 2u * length;
       if (text.empty()) continue;
       auto id = static_cast<std::uint16_t>((r.name.id - 1) * 16 + slot);
+      if (codePage == CodePage::kUtf8) {
+        std::string utf8 = Utf16ToUtf8(text);
+        if (Utf8ToUtf16(utf8) != text) {
+          throw BuildError(fileName + ": string " + std::to_string(id) + " holds an unpaired surrogate");
+        }
+        table[id] = std::move(utf8);
+        continue;
+      }
       auto ansi = Utf16ToCp1252(text);
       if (!ansi) throw BuildError(fileName + ": string " + std::to_string(id) + " is not Windows-1252 text");
       table[id] = *ansi;
