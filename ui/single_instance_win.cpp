@@ -62,9 +62,9 @@ bool RunsThisExecutable(DWORD processId) {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), "QueryFullProcessImageNameA")));
   if (query == nullptr) return false;
   UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)};
-  char theirs[MAX_PATH];
-  DWORD size = MAX_PATH;
-  char ours[MAX_PATH];
+  char theirs[kPathBufferSize];
+  DWORD size = kPathBufferSize;
+  char ours[kPathBufferSize];
   BY_HANDLE_FILE_INFORMATION theirIdentity;
   BY_HANDLE_FILE_INFORMATION ourIdentity;
   return process && query(process.get(), 0, theirs, &size) && ReadLauncherPath(ours) &&
