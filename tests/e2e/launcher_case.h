@@ -86,15 +86,17 @@ inline std::string OtherMachineImage() {
 // A copy of the example launcher (or of another launcher of the build) at
 // directory\tamo.exe with the given string-table entries replaced.
 // Configuration entries are each the first of their block of 16.
+// The texts of settings are in codePage: the test's ANSI code page, or
+// CP_UTF8 for a base launcher built in UTF-8.
 inline std::wstring MakeLauncher(const std::string& directory, const Settings& settings,
-                                 const wchar_t* base = L"vantrel.exe") {
+                                 const wchar_t* base = L"vantrel.exe", UINT codePage = CP_ACP) {
   std::wstring path = FromUtf8(directory) + L"\\tamo.exe";
   EXPECT_TRUE(CopyFileW(PathBesideThisProgram(base).c_str(), path.c_str(), FALSE));
   HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
   EXPECT_NE(update, nullptr);
   for (const auto& [id, text] : settings) {
     wchar_t wide[4096];
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), wide, 4096);
+    int length = MultiByteToWideChar(codePage, 0, text.c_str(), static_cast<int>(text.size()), wide, 4096);
     std::vector<WCHAR> block;
     block.push_back(static_cast<WCHAR>(length));
     block.insert(block.end(), wide, wide + length);

@@ -213,7 +213,7 @@ struct ServiceCase {
   // The launcher made at the first run; settings changed later apply to the
   // launchers of later runs.
   std::wstring Launcher() {
-    launcher = MakeLauncher(application.directory, application.settings, base);
+    launcher = MakeLauncher(application.directory, application.settings, base, codePage);
     return launcher;
   }
   std::string LauncherPath() const { return Narrow(launcher); }
@@ -238,6 +238,7 @@ struct ServiceCase {
   InstalledService service;
   std::wstring launcher;
   const wchar_t* base = L"vantrel.exe";  // the launcher of the build that is copied
+  UINT codePage = CP_ACP;                // of the settings' texts
 };
 
 constexpr char kDamagedArchives[] =
@@ -712,6 +713,32 @@ TEST(ServiceEventLog, RuntimeNotFoundLogsBothErrors) {
                                       {false, "Servicio VtLogNoRuntime iniciado."},
                                       {true, missing},
                                       {true, "El servicio VtLogNoRuntime no se puede iniciar."},
+                                  }));
+}
+
+// A launcher built in UTF-8 logs its configured messages in any language:
+// here Russian, exactly (Wine's log shows the UTF-16 text the event log got).
+TEST(ServiceEventLog, Utf8LauncherLogsItsConfiguredMessagesExactly) {
+  REQUIRE_EVENT_LOG();
+  ServiceCase service("VtLogUtf8", "");
+  service.base = L"unicode_launcher.exe";  // main class com.example.unicode.Main
+  service.codePage = CP_UTF8;
+  const std::string& directory = service.application.directory;
+  WriteBytes(directory + "\\classes\\com\\example\\unicode\\Main.class", "");
+  WriteBytes(directory + "\\classes\\com\\example\\unicode\\Main.script", "args\n");
+  Set(service.application, config_id::kMsgServiceInstalled, "Servicio instalado: %s");
+  Set(service.application, config_id::kMsgServiceStarted, "Служба %s запущена.");
+  Set(service.application, config_id::kMsgServiceStopped, "Служба %s остановлена: αβγ 中文.");
+  service.Install();
+  EventLog log;
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  Status stopped = control.WaitFor(SERVICE_STOPPED);
+  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(stopped.win32ExitCode, 0u);
+  EXPECT_EQ(log.WaitForEvents(2), (std::vector<Event>{
+                                      {false, "Служба VtLogUtf8 запущена."},
+                                      {false, "Служба VtLogUtf8 остановлена: αβγ 中文."},
                                   }));
 }
 
