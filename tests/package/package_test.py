@@ -115,6 +115,39 @@ def main():
                   f"{name}: the example configured for {arch} differs from {tree}/bin/tamo.exe")
         return builder
 
+    def check_starter_runs(name, builder, path):
+        """The builder's starter configuration builds as it is; with the class
+        path and the test runtime filled in, the launcher it makes runs the
+        example application under Wine. builder is the command that runs the
+        packaged builder, path turns a path into one it takes."""
+        app = os.path.join(work, f"{name}-app")
+        os.makedirs(app)
+        code, starter, err = run(builder + ["--new", "com.tamo.ui.TamoLauncher"])
+        starter = starter.replace("\r\n", "\n")
+        check(code == 0 and err == "", f"{name}: --new: {err} ({code})")
+        toml = os.path.join(app, "app.toml")
+        with open(toml, "w") as f:
+            f.write(starter)
+        code, out, err = run(builder + ["--config", path(toml), "--output", path(os.path.join(app, "as-is.exe"))])
+        check(code == 0 and err == "", f"{name}: building the starter as it is: {err} ({code})")
+        jvm = windows_path(os.path.join(i686, "bin", "test-jre", "bin", "server", "jvm.dll"))
+        filled = starter.replace('class-path = ""', 'class-path = "Tamo.jar"', 1).replace('jvm-path = ""', f"jvm-path = '{jvm}'", 1)
+        check('\nclass-path = "Tamo.jar"\n' in filled and f"\njvm-path = '{jvm}'\n" in filled,
+              f"{name}: the starter has no class-path or jvm-path line")
+        with open(toml, "w") as f:
+            f.write(filled)
+        code, out, err = run(builder + ["--config", path(toml), "--output", path(os.path.join(app, "app.exe"))])
+        check(code == 0 and err == "", f"{name}: building the filled starter: {err} ({code})")
+        shutil.copy(os.path.join(i686, "bin", "Tamo.jar"), app)
+        code, out, err = run(wine_run + [os.path.join(i686, "bin", "vtwatch.exe"), "--timeout", "120000", "--close", "ok",
+                                         "--", windows_path(os.path.join(app, "app.exe")), "uno"])
+        out = out.replace("\r\n", "\n")
+        check('caption="Error" text="Error while calling main(java/lang/String[])"' in out,
+              f"{name}: the launcher showed: {out}")
+        check("  Tamo: hello from the example application\n  arg[0]=uno\n  java.class.path=Tamo.jar\n" in out,
+              f"{name}: the application's output is missing: {out}")
+        check(out.endswith("exit code: 0xFFFFFFFF (-1)\n"), f"{name}: exit code: {out[-60:]!r}")
+
     # .tar.gz: one folder named after the package.
     tgz = os.path.join(packages, made[0])
     with tarfile.open(tgz) as archive:
@@ -122,7 +155,7 @@ def main():
     tgz_root = os.path.join(work, "tgz", made[0][:-len(".tar.gz")])
     check_contents("tar.gz", tgz_root, "bin/vantrel-build", os.path.join(i686, "host-builder", "bin", "vantrel-build"))
     check(os.access(os.path.join(tgz_root, "bin", "vantrel-build"), os.X_OK), "tar.gz: vantrel-build is not executable")
-    check_linux_builder("tar.gz", tgz_root)
+    check_starter_runs("tar.gz", [check_linux_builder("tar.gz", tgz_root)], lambda path: path)
 
     # .deb: under /usr, with the C library as its one dependency.
     deb = os.path.join(packages, made[2])
@@ -135,32 +168,7 @@ def main():
     check_contents("deb", deb_root, "bin/vantrel-build", os.path.join(i686, "host-builder", "bin", "vantrel-build"))
     builder = check_linux_builder("deb", deb_root)
 
-    # A starter configuration from the .deb's builder builds as it is, and
-    # with the class path and runtime filled in runs the example application.
-    code, starter, err = run([builder, "--new", "com.tamo.ui.TamoLauncher"])
-    check(code == 0 and err == "", f"--new: {err} ({code})")
-    app = os.path.join(work, "app")
-    os.makedirs(app)
-    with open(os.path.join(app, "app.toml"), "w") as f:
-        f.write(starter)
-    code, out, err = run([builder, "--config", os.path.join(app, "app.toml"), "--output", os.path.join(app, "as-is.exe")])
-    check(code == 0 and err == "", f"building the starter as it is: {err} ({code})")
-    jvm = windows_path(os.path.join(i686, "bin", "test-jre", "bin", "server", "jvm.dll"))
-    filled = starter.replace('class-path = ""', 'class-path = "Tamo.jar"', 1).replace('jvm-path = ""', f"jvm-path = '{jvm}'", 1)
-    check('\nclass-path = "Tamo.jar"\n' in filled and f"\njvm-path = '{jvm}'\n" in filled,
-          "the starter has no class-path or jvm-path line")
-    with open(os.path.join(app, "app.toml"), "w") as f:
-        f.write(filled)
-    code, out, err = run([builder, "--config", os.path.join(app, "app.toml"), "--output", os.path.join(app, "app.exe")])
-    check(code == 0 and err == "", f"building the filled starter: {err} ({code})")
-    shutil.copy(os.path.join(i686, "bin", "Tamo.jar"), app)
-    code, out, err = run(wine_run + [os.path.join(i686, "bin", "vtwatch.exe"), "--timeout", "120000", "--close", "ok",
-                                     "--", windows_path(os.path.join(app, "app.exe")), "uno"])
-    out = out.replace("\r\n", "\n")
-    check('caption="Error" text="Error while calling main(java/lang/String[])"' in out, f"the launcher showed: {out}")
-    check("  Tamo: hello from the example application\n  arg[0]=uno\n  java.class.path=Tamo.jar\n" in out,
-          f"the application's output is missing: {out}")
-    check(out.endswith("exit code: 0xFFFFFFFF (-1)\n"), f"exit code: {out[-60:]!r}")
+    check_starter_runs("deb", [builder], lambda path: path)
 
     # .zip: one folder named after the package; its builder runs under Wine.
     with zipfile.ZipFile(os.path.join(packages, made[1])) as archive:
@@ -181,6 +189,7 @@ def main():
     check(code == 0, f"zip: configuring the example: {out} {err} ({code})")
     check(os.path.isfile(output) and read(output) == read(os.path.join(i686, "bin", "tamo.exe")),
           "zip: the example configured under Wine differs from the tree's tamo.exe")
+    check_starter_runs("zip", wine_run + [builder], windows_path)
 
     if failures:
         print(f"{len(failures)} check(s) failed")
