@@ -75,8 +75,16 @@ PromptResult RunPrompt(const std::string& directory, const std::string& command,
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
   PROCESS_INFORMATION started = {};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr,
-                      directory.c_str(), &startup, &started)) {
+  // Wine 8 now and then refuses to create a suspended process with
+  // ERROR_INTERNAL_ERROR; the same call a moment later succeeds.
+  BOOL created = FALSE;
+  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+    if (attempt > 0) Sleep(500);
+    created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | CREATE_SUSPENDED,
+                             nullptr, directory.c_str(), &startup, &started);
+    if (!created && GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
+  if (!created) {
     ADD_FAILURE() << "cmd did not start: " << GetLastError();
     return result;
   }

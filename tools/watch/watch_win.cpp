@@ -163,12 +163,19 @@ bool WatchedProcess::Start(const LaunchOptions& options) {
   // starts suspended and gets its class before it runs.
   DWORD flags = CREATE_UNICODE_ENVIRONMENT;
   if (options.priorityClass != 0) flags |= CREATE_SUSPENDED | options.priorityClass;
-  if (!CreateProcessW(options.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags,
-                      environment.empty() ? nullptr : environment.data(),
-                      options.currentDirectory.empty() ? nullptr : options.currentDirectory.c_str(), &startup,
-                      &info)) {
-    return false;
+  // Wine 8 now and then refuses to create a suspended process with
+  // ERROR_INTERNAL_ERROR (seen in the 64-bit tree under load); the same call
+  // a moment later succeeds. Windows does not fail so.
+  BOOL created = FALSE;
+  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+    if (attempt > 0) Sleep(500);
+    created = CreateProcessW(options.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags,
+                             environment.empty() ? nullptr : environment.data(),
+                             options.currentDirectory.empty() ? nullptr : options.currentDirectory.c_str(), &startup,
+                             &info);
+    if (!created && GetLastError() != ERROR_INTERNAL_ERROR) return false;
   }
+  if (!created) return false;
   UniqueHandle thread(info.hThread);
   process_.reset(info.hProcess);
   if (options.priorityClass != 0) {
