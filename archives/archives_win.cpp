@@ -65,7 +65,7 @@ bool ChooseDirectory(std::int32_t mode, const std::string& storedMainClass, cons
   char temporary[kPathBufferSize] = {};
   if (mode != 0 && mode != 1) {
     DWORD length = GetTempPathA(sizeof temporary, temporary);
-    if (length >= sizeof temporary || Utf16Length(temporary, AnsiCodePageIsUtf8()) > MAX_PATH) {
+    if (length >= sizeof temporary || AnsiTextUnits(temporary) > MAX_PATH) {
       // The buffer was too small and holds nothing usable.
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
       length = 0;

@@ -2,7 +2,9 @@
 
 #include "base/windows_api.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "base/ansi_text.h"
 
@@ -14,6 +16,14 @@
 // True when the process's ANSI code page is UTF-8 (its manifest asked for
 // it, and the system honours that).
 bool AnsiCodePageIsUtf8();
+
+// The length of a text in the process's ANSI code page in UTF-16 units, as
+// the system counts it against its limits.
+std::size_t AnsiTextUnits(std::string_view text);
+
+// Lets processId take the foreground (AllowSetForegroundWindow, looked up at
+// run time: Windows 95 and NT 4 lack it).
+void AllowForegroundFor(DWORD processId);
 
 // The launcher's own full path. False, with the reason as the last error,
 // when it cannot be read or is MAX_PATH UTF-16 units or longer.

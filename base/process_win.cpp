@@ -4,10 +4,19 @@
 
 bool AnsiCodePageIsUtf8() { return GetACP() == CP_UTF8; }
 
+std::size_t AnsiTextUnits(std::string_view text) { return Utf16Length(text, AnsiCodePageIsUtf8()); }
+
+void AllowForegroundFor(DWORD processId) {
+  using AllowSetForegroundWindowFunction = BOOL(WINAPI*)(DWORD);
+  auto allow = reinterpret_cast<AllowSetForegroundWindowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("USER32.DLL"), "AllowSetForegroundWindow")));
+  if (allow != nullptr) allow(processId);
+}
+
 bool ReadLauncherPath(char (&path)[kPathBufferSize]) {
   DWORD length = GetModuleFileNameA(nullptr, path, kPathBufferSize);
   if (length == 0) return false;
-  if (length >= kPathBufferSize || Utf16Length(path, AnsiCodePageIsUtf8()) >= MAX_PATH) {
+  if (length >= kPathBufferSize || AnsiTextUnits(path) >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
@@ -16,7 +25,7 @@ bool ReadLauncherPath(char (&path)[kPathBufferSize]) {
 
 bool ReadCurrentDirectory(char (&directory)[kPathBufferSize]) {
   DWORD length = GetCurrentDirectoryA(kPathBufferSize, directory);
-  if (length >= kPathBufferSize || (length != 0 && Utf16Length(directory, AnsiCodePageIsUtf8()) > MAX_PATH)) {
+  if (length >= kPathBufferSize || (length != 0 && AnsiTextUnits(directory) > MAX_PATH)) {
     directory[0] = '\0';
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;

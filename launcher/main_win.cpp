@@ -21,17 +21,6 @@ namespace {
 constexpr DWORD kSplashPollMs = 100;
 constexpr DWORD kSplashWaitLimitMs = 10000;
 
-// Lets the application's windows take the foreground from the launcher.
-// Looked up at run time: Windows 95 and NT 4 lack the function.
-void AllowForegroundWindowChanges() {
-  HMODULE user32 = LoadLibraryA("USER32.DLL");  // never freed: user32 stays loaded anyway
-  if (user32 == nullptr) return;
-  using AllowSetForegroundWindowFunction = BOOL(WINAPI*)(DWORD);
-  auto allow = reinterpret_cast<AllowSetForegroundWindowFunction>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "AllowSetForegroundWindow")));
-  if (allow != nullptr) allow(GetCurrentProcessId());
-}
-
 // Installing or removing the service extracts nothing, whether or not a
 // service is configured.
 bool IsInstallOrUninstall(int argc, char** argv) {
@@ -44,7 +33,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   messageTarget.instance = instance;
   messageTarget.mode = IsConsoleSubsystem() ? kConsole : kWindows;
 
-  AllowForegroundWindowChanges();
+  // The application's windows may take the foreground from the launcher.
+  AllowForegroundFor(GetCurrentProcessId());
 
   // The vector lives for the whole run: the Java side points into it.
   int argc = 0;

@@ -18,7 +18,7 @@
 bool ExpandDirectory(TextBuffer* entries, char* directory) {
   RemoveTrailingSeparator(directory);
   std::string pattern = SearchPattern(directory);
-  if (Utf16Length(pattern, AnsiCodePageIsUtf8()) > kMaxPathLength) {
+  if (AnsiTextUnits(pattern) > kMaxPathLength) {
     // Refused here rather than left to the ANSI conversion, which would
     // report the same error only on some systems.
     SetLastError(ERROR_FILENAME_EXCED_RANGE);

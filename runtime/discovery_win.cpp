@@ -114,7 +114,7 @@ bool IsUsableRuntime(const char* path) {
 // Copies a usable candidate into result; one too long for it, or for the
 // system's path limit in UTF-16 units, is skipped.
 bool TakeIfUsable(const std::string& candidate, char* result, std::size_t size) {
-  if (candidate.size() >= size || Utf16Length(candidate, AnsiCodePageIsUtf8()) >= MAX_PATH) {
+  if (candidate.size() >= size || AnsiTextUnits(candidate) >= MAX_PATH) {
     NoteSkipped(SearchSkip::kPathTooLong, candidate);
     return false;
   }

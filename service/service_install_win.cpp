@@ -38,7 +38,7 @@ bool FormatFixed(char (&buffer)[kLineSize], const char* format, ...) {
   va_start(arguments, format);
   bool fitted = FormatInto(buffer, kLineSize, format, arguments);
   va_end(arguments);
-  fitted = fitted && Utf16Length(buffer, AnsiCodePageIsUtf8()) < kLineLimit;
+  fitted = fitted && AnsiTextUnits(buffer) < kLineLimit;
   if (!fitted) SetLastError(ERROR_FILENAME_EXCED_RANGE);
   return fitted;
 }

@@ -105,13 +105,10 @@ bool ActivateRunningInstance() {
   if (search.found == nullptr) return false;
   // A process the user just started may set the foreground; it passes that
   // right on, so that the running instance may activate its own window as it
-  // restores it. Looked up at run time: Windows 95 and NT 4 lack it. Wine
-  // lets any process set the foreground; Windows refuses a process that
-  // neither was started by the foreground one nor got the user's last input.
-  using AllowForeground = BOOL(WINAPI*)(DWORD);
-  auto allow = reinterpret_cast<AllowForeground>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("USER32.DLL"), "AllowSetForegroundWindow")));
-  if (allow != nullptr) allow(processId);
+  // restores it. Wine lets any process set the foreground; Windows refuses a
+  // process that neither was started by the foreground one nor got the
+  // user's last input.
+  AllowForegroundFor(processId);
   SetForegroundWindow(search.found);
   // Asynchronous: a hung instance does not hang this start too.
   if (IsIconic(search.found)) ShowWindowAsync(search.found, SW_RESTORE);
