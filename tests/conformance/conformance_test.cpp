@@ -145,6 +145,13 @@ const Expected kScenarios[] = {
      "| vantrel.conformance=segundo\n"
      "end\n",
      "", 0},
+    // Option strings are read in the ANSI code page on Windows and in the
+    // locale's charset on Linux.
+    {"option_encoding",
+     "create: 0\n"
+     "value: caf<U+00E9> <U+00D1>and<U+00FA> <U+20AC>\n"
+     "end\n",
+     "", 0},
     {"accented_arguments",
      "create: 0\n"
      "pending: 0\n"
@@ -355,6 +362,8 @@ const Expected kScenarios[] = {
 //   beyond ASCII reads back in Windows-1252 as two or three characters a
 //   letter (the lines below are what a reader of the file in that code page
 //   sees; U+009D is the byte 0x9D, which Windows-1252 leaves unassigned).
+//   It reads option strings as UTF-8 too: Windows-1252 bytes beyond ASCII
+//   come out as other characters, or are lost.
 // - thread names: AttachCurrentThread ignores the name it is given.
 // - security: a security manager is set and never asked; the property
 //   java.security.manager is ignored.
@@ -442,7 +451,12 @@ const Expected kRealVmResults[] = {
      "end\n",
      "java/lang/ThreadDeath\n"
      "  at vantrel/conformance/Killed.main (line 7)\n", 0},
-    // utf-8
+    // utf-8: "é Ñ" read as one three-byte sequence, "ú €" lost.
+    {"option_encoding",
+     "create: 0\n"
+     "value: caf<U+9811>and \n"
+     "end\n",
+     "", 0},
     {"accented_arguments",
      "create: 0\n"
      "pending: 0\n"
