@@ -158,11 +158,19 @@ std::string ArchiveContentKey(const ArchiveEntry& archive) {
 }
 
 std::uint64_t WriteTimeStep(std::string_view fileSystemName) {
-  // "FAT", "FAT12", "FAT16", "FAT32", "exFAT", in any case.
-  std::string upper;
-  for (char c : fileSystemName) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-  if (upper.rfind("EX", 0) == 0) upper.erase(0, 2);
-  bool fat = upper == "FAT" || upper == "FAT12" || upper == "FAT16" || upper == "FAT32";
+  // "FAT", "FAT12", "FAT16", "FAT32" or "exFAT", in any case.
+  auto startsWith = [&fileSystemName](const char* lower) {
+    std::size_t length = std::strlen(lower);
+    if (fileSystemName.size() < length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+      if ((fileSystemName[i] | 0x20) != lower[i]) return false;
+    }
+    fileSystemName.remove_prefix(length);
+    return true;
+  };
+  startsWith("ex");
+  bool fat = startsWith("fat") &&
+             (fileSystemName.empty() || fileSystemName == "12" || fileSystemName == "16" || fileSystemName == "32");
   return fat ? 20000000u : 1u;
 }
 

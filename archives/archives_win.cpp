@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archives/archive_resource.h"
+#include "base/format.h"
 #include "base/last_error.h"
 #include "base/process.h"
 #include "base/unique_handle.h"
@@ -161,10 +162,12 @@ std::uint64_t Ticks(const FILETIME& time) {
   return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-// The step in which the file system holding the directory (a full path)
-// keeps write times; exact when its root cannot be named or asked.
-std::uint64_t WriteTimeStepOf(const std::string& fullDirectory) {
-  std::string root = VolumeRoot(fullDirectory);
+// The step in which the file system holding the directory keeps write
+// times; exact when its root cannot be named or asked.
+std::uint64_t WriteTimeStepOf(const std::string& directory) {
+  char full[kPathBufferSize];
+  DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
+  std::string root = length != 0 && length < sizeof full ? VolumeRoot(full) : std::string();
   char name[16];
   if (root.empty() || !GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, name, sizeof name)) {
     return 1;
@@ -297,9 +300,7 @@ void ExtractArchives() {
   std::vector<std::string> paths;
   if (!ComposePaths(directory, archives, fileAccessMessage, &paths)) return;
 
-  char full[kPathBufferSize];
-  DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
-  const std::uint64_t step = length != 0 && length < sizeof full ? WriteTimeStepOf(full) : 1;
+  const std::uint64_t step = WriteTimeStepOf(directory);
   std::size_t failed = archives.size();
   DWORD sizeError = NO_ERROR;
   {
@@ -340,48 +341,42 @@ void StartCleanupChild() {
   if (started.exchange(true)) return;
   char path[kPathBufferSize];
   if (!ReadLauncherPath(path)) return;
-  // "path" -vtremovetemporaryjarfiles ID:HANDLE; the path arrives in quotes.
-  // HANDLE is this process, inherited by the child as the only handle: a
-  // child that inherited the others (a pipe's end, say) would keep them
-  // open after this process ended. A system without handle lists (before
-  // Vista) gives it nothing to inherit and the bare id.
-  char number[16];
-  std::string commandLine = std::string("\"") + path + "\" " + kCleanupSwitch + " " +
-                            _ultoa(GetCurrentProcessId(), number, 10);
-  HANDLE kernel = GetModuleHandleA("KERNEL32.DLL");
-  auto initialize = reinterpret_cast<BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, PSIZE_T)>(
-      reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(kernel), "InitializeProcThreadAttributeList")));
-  auto update = reinterpret_cast<BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, PVOID, SIZE_T,
-                                               PVOID, PSIZE_T)>(
-      reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(kernel), "UpdateProcThreadAttribute")));
-  STARTUPINFOEXA startup = {};
-  startup.StartupInfo.cb = sizeof startup.StartupInfo;
-  DWORD flags = kCleanupCreationFlags;
+  // The child inherits one handle, to this process, and waits on it: one
+  // that inherited the others (a pipe's end, say) would hold them after this
+  // process ended. Without handle lists (before Vista) it inherits nothing
+  // and gets the bare id.
+  using Initialize = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, PSIZE_T);
+  using Update = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, PVOID, SIZE_T, PVOID, PSIZE_T);
+  HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+  auto initialize = reinterpret_cast<Initialize>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "InitializeProcThreadAttributeList")));
+  auto update =
+      reinterpret_cast<Update>(reinterpret_cast<void*>(GetProcAddress(kernel, "UpdateProcThreadAttribute")));
+  // One attribute takes far less; a system that asks for more gets the id.
+  alignas(8) unsigned char attributes[128];
+  SIZE_T attributesSize = sizeof attributes;
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes);
   HANDLE self = nullptr;
-  std::vector<char> attributes;
-  SIZE_T attributesSize = 0;
-  if (initialize != nullptr && update != nullptr &&
-      DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
-    initialize(nullptr, 1, 0, &attributesSize);
-    attributes.resize(attributesSize);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-    if (initialize(list, 1, 0, &attributesSize) &&
-        update(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &self, sizeof self, nullptr, nullptr)) {
-      startup.StartupInfo.cb = sizeof startup;
-      startup.lpAttributeList = list;
-      flags |= EXTENDED_STARTUPINFO_PRESENT;
-      commandLine += ':';
-      commandLine += _ultoa(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)), number, 10);
-    }
-  }
+  bool handleList = initialize != nullptr && update != nullptr && initialize(list, 1, 0, &attributesSize) &&
+                    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                                    SYNCHRONIZE, TRUE, 0) &&
+                    update(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &self, sizeof self, nullptr, nullptr);
+  UniqueHandle ownCopy(self);
+  STARTUPINFOEXA startup = {};
+  startup.StartupInfo.cb = handleList ? sizeof startup : sizeof startup.StartupInfo;
+  if (handleList) startup.lpAttributeList = list;
+  // "path" -vtremovetemporaryjarfiles ID[:HANDLE]; the path arrives in quotes.
+  char commandLine[kPathBufferSize + 64];
+  FormatInto(commandLine, sizeof commandLine, handleList ? "\"%s\" %s %lu:%lu" : "\"%s\" %s %lu", path,
+             kCleanupSwitch, GetCurrentProcessId(), static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)));
   PROCESS_INFORMATION child = {};
-  if (CreateProcessA(path, commandLine.data(), nullptr, nullptr, startup.lpAttributeList != nullptr, flags, nullptr,
-                     nullptr, &startup.StartupInfo, &child)) {
+  if (CreateProcessA(path, commandLine, nullptr, nullptr, handleList,
+                     kCleanupCreationFlags | (handleList ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
+                     &startup.StartupInfo, &child)) {
     // Not waited for: the child waits for this process instead.
     UniqueHandle thread(child.hThread);
     UniqueHandle process(child.hProcess);
   }
-  UniqueHandle ownDuplicate(self);
 }
 
 int ExtractedArchiveCount() { return extractedCount; }
@@ -422,9 +417,7 @@ void RemoveExtractedFiles(const char* launcher) {
                        &directory)) {
     return;
   }
-  char full[kPathBufferSize];
-  DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
-  const std::uint64_t step = length != 0 && length < sizeof full ? WriteTimeStepOf(full) : 1;
+  const std::uint64_t step = WriteTimeStepOf(directory);
   {
     // Not while a start checks or writes the same files. A file that a
     // running start holds stays.
