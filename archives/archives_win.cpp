@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archives/archive_resource.h"
+#include "base/allocation.h"
 #include "base/format.h"
 #include "base/last_error.h"
 #include "base/process.h"
@@ -156,7 +157,8 @@ class ExtractionLock {
 // clean-up (of another copy, or of an earlier run still waiting) deletes or
 // replaces them meanwhile, while the Java VM and other starts may read them.
 // Main thread only.
-std::vector<HANDLE> heldArchives;
+HANDLE* heldArchives = nullptr;
+std::size_t heldCount = 0;
 
 std::uint64_t Ticks(const FILETIME& time) {
   return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
@@ -238,7 +240,8 @@ Placed PlaceArchive(const std::string& path, const ArchiveEntry& archive, std::u
     held = OpenIfUpToDate(path.c_str(), archive, step, sizeError);
     if (!held) return Placed::kFailed;
   }
-  heldArchives.push_back(held.release());
+  heldArchives = static_cast<HANDLE*>(Reallocate(heldArchives, (heldCount + 1) * sizeof(HANDLE)));
+  heldArchives[heldCount++] = held.release();
   return Placed::kHeld;
 }
 
@@ -331,8 +334,7 @@ void ExtractArchives() {
 }
 
 void ReleaseExtractedArchives() {
-  for (HANDLE held : heldArchives) CloseHandle(held);
-  heldArchives.clear();
+  for (; heldCount > 0; --heldCount) CloseHandle(heldArchives[heldCount - 1]);
 }
 
 void StartCleanupChild() {
