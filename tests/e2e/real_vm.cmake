@@ -61,3 +61,14 @@ endif()
 vantrel_scramble(real_vm_loading_directory "com.example.realvm.Loading")
 target_compile_definitions(real_vm_application_e2e PRIVATE
   REAL_VM_LOADING_DIRECTORY="${real_vm_loading_directory}")
+
+# The service, in a Wine session of its own that logs the event-log channel.
+add_executable(real_vm_service_e2e real_vm_service_test.cpp ${VANTREL_HARNESS_DIR}/real_vm_main.cpp)
+target_link_libraries(real_vm_service_e2e PRIVATE GTest::gtest vantrel_watch)
+target_include_directories(real_vm_service_e2e PRIVATE ${CMAKE_SOURCE_DIR} ${VANTREL_HARNESS_DIR})
+target_link_options(real_vm_service_e2e PRIVATE -static)
+add_dependencies(real_vm_service_e2e real_vm_classes real_vm_service)
+add_test(NAME real_vm_service_e2e
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/real_vm_service_test.sh ${VANTREL_HARNESS_DIR}
+    ${CMAKE_BINARY_DIR}/real-vm-service-session $<TARGET_FILE:real_vm_service_e2e>)
+set_tests_properties(real_vm_service_e2e PROPERTIES LABELS real-vm SKIP_RETURN_CODE 77 TIMEOUT 600)
