@@ -372,7 +372,7 @@ struct StartCase {
   const char* name;
   const char* jvmOptions;  // the INI file's JvmOptions
   DWORD exitCode;
-  const char* text;     // of the one window; null: none
+  const char* text;  // of the one window; null: no window
   const char* details;
 };
 
@@ -389,8 +389,12 @@ TEST(RealVmStart, OptionsTheRuntimeCannotRunWith) {
       // Ignored: the application runs (and ends with its exception).
       {"unknown option", "-XX:+NoSuchOption", kLaunchFailedExitCode, kInvokeFailed,
        "arg[0]=fail\r\n{user.dir}realvm.configured=null\r\nrealvm.ini=null\r\nerr 1\r\nout 2\r\nerr 3\r\n"},
-      // The launcher's first Java string, for its own property, cannot be made.
-      {"heap of one byte", "-Xmx1", kLaunchFailedExitCode, "Cannot create an object of java/lang/String", ""},
+      // The 32-bit runtime cannot make the launcher's first Java string, for
+      // its own property. The 64-bit one ends the process with an access
+      // violation inside jvm.dll before the launcher can say anything.
+      sizeof(void*) == 4
+          ? StartCase{"heap of one byte", "-Xmx1", kLaunchFailedExitCode, "Cannot create an object of java/lang/String", ""}
+          : StartCase{"heap of one byte", "-Xmx1", 0xC0000005, nullptr, nullptr},
       // Setting that property overflows the stack.
       {"stack of one byte", "-Xss1", kLaunchFailedExitCode, "Error while calling setProperty", ""},
   };
@@ -403,6 +407,10 @@ TEST(RealVmStart, OptionsTheRuntimeCannotRunWith) {
                std::string("[Application Configuration]\r\nJvmOptions=") + c.jvmOptions + "\r\n");
     RunResult result = RunProgram(folder + L"\\app.exe", {L"fail"}, root);
     EXPECT_EQ(result.exitCode, c.exitCode);
+    if (c.text == nullptr) {
+      EXPECT_TRUE(result.windows.empty());
+      continue;
+    }
     ASSERT_EQ(result.windows.size(), 1u);
     EXPECT_EQ(result.windows[0].text, c.text);
     std::string details = c.details;
