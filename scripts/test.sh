@@ -17,7 +17,7 @@ scripts/build.sh
 real_vm_summary() {
   local tree=$1 log=$2 name line passed=0 skipped=0 other=0
   local names
-  names=$(cd "build/$tree" && ctest -N -L real-vm | sed -n 's/^ *Test *#[0-9]*: //p')
+  names=$(cd "build/$tree" && ctest -N -L real-vm -FA '.*' | sed -n 's/^ *Test *#[0-9]*: //p')
   for name in $names; do
     line=$(grep -E "Test +#[0-9]+: $name " "$log" | tail -n 1 || true)
     case $line in
