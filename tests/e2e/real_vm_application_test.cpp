@@ -121,12 +121,16 @@ TEST(RealVmStreams, CapturedOutputIsTheDetailsInOrderWithTheOptionsGiven) {
   const CapturedCase cases[] = {
       {"launcher options", nullptr, {L"fail"}, {"fail"}, "by the launcher", "null"},
       {"INI options",
-       "[Application Configuration]\r\nJvmOptions=\"-Drealvm.ini=from the INI file\" -Drealvm.configured=again\r\n"
+       // In UTF-8, the launcher's code page: this runtime reads option
+       // strings as UTF-8 whatever the process's code page.
+       "[Application Configuration]\r\n"
+       "JvmOptions=\"-Drealvm.ini=from the INI file, \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87\" "
+       "-Drealvm.configured=again\r\n"
        "AppOptions=\"two words\" fail\r\n",
        {},
        {"two words", "fail"},
        "again",
-       "from the INI file"},
+       "from the INI file, \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87"},
   };
   std::wstring root = MakeCaseRoot(L"captured");
   std::wstring folder = root + L"\\Report";
