@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "archives/archives.h"
 #include "base/command_line.h"
 #include "config/configuration.h"
 #include "runtime/java_vm.h"
@@ -65,10 +66,14 @@ DWORD WINAPI ServiceWorkerThread(void*) noexcept {
   serviceRun.javaRunning = StartJavaVM();
   vmProgress = serviceRun.javaRunning ? kVmReady : kVmFailed;
   if (!serviceRun.javaRunning) {
+    ScheduleArchiveRemoval();
     SignalServiceStop();
     return 0;
   }
   serviceRun.javaRunning = RunMainClassWith(launcherConfig.serviceStartArguments, false);
+  // However main ended, the archives go once the process has ended (the
+  // service ends it with TerminateProcess, past WinMain's own clean-up).
+  ScheduleArchiveRemoval();
   // The reason has been reported; the control manager sees the process end.
   if (!serviceRun.javaRunning) std::exit(-1);
   StopJavaVM(MarkVmGone);
