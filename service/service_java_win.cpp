@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "archives/archives.h"
 #include "base/command_line.h"
 #include "config/configuration.h"
 #include "runtime/java_vm.h"
@@ -69,8 +70,12 @@ DWORD WINAPI ServiceWorkerThread(void*) noexcept {
     return 0;
   }
   serviceRun.javaRunning = RunMainClassWith(launcherConfig.serviceStartArguments, false);
-  // The reason has been reported; the control manager sees the process end.
-  if (!serviceRun.javaRunning) std::exit(-1);
+  // The reason has been reported; the control manager sees the process end,
+  // and the clean-up copy waits for that end.
+  if (!serviceRun.javaRunning) {
+    ScheduleArchiveRemoval();
+    std::exit(-1);
+  }
   StopJavaVM(MarkVmGone);
   SignalServiceStop();
   return 0;

@@ -15,6 +15,7 @@
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "config/resource_ids.h"
+#include "ui/event_text.h"
 
 MessageTarget messageTarget;
 std::atomic<bool> showErrors = true;
@@ -130,6 +131,7 @@ void WriteStreamText(std::FILE* stream, const char* text, std::size_t length) {
 }
 
 void ReportMessage(bool isError, const char* text) {
+  if (messageTarget.quiet) return;
   switch (EffectiveMode()) {
     case kConsole:
       WriteLine(isError ? stderr : stdout, text);
@@ -199,6 +201,7 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
   FormatInto(message, sizeof message, format, arguments);
   va_end(arguments);
   if (details == nullptr) details = "";
+  if (messageTarget.quiet) return;
 
   switch (EffectiveMode()) {
     case kConsole:
@@ -213,14 +216,10 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
                       reinterpret_cast<LPARAM>(&texts));
       break;
     }
-    case kEventLog: {
-      std::size_t size = std::strlen(message) + std::strlen(details) + 256;
-      char* text = static_cast<char*>(AllocateZeroed(size, 1));
-      FormatInto(text, size, "%s\n\nDetails:\n%s", message, details);
-      LogEvent(true, text);
-      std::free(text);
+    case kEventLog:
+      // Shortened to what one entry takes: a longer one would be lost whole.
+      LogEvent(true, EventTextWithDetails(message, details, AnsiCodePageIsUtf8()).c_str());
       break;
-    }
   }
 }
 

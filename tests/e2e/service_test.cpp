@@ -456,8 +456,9 @@ TEST(ServiceInstall, RegistersServiceEventSourceAndDescription) {
     if (c.description == nullptr) {
       EXPECT_FALSE(description.has_value());
     } else {
+      // Written by the control manager, as Windows' own tools write it.
       ASSERT_TRUE(description.has_value());
-      EXPECT_EQ(description->type, static_cast<DWORD>(REG_EXPAND_SZ));
+      EXPECT_EQ(description->type, static_cast<DWORD>(REG_SZ));
       EXPECT_EQ(description->bytes, std::string(c.description) + std::string(1, '\0'));
     }
   }
