@@ -1,10 +1,8 @@
 // The Java side of the service: the worker that starts the VM and runs the
 // main class, and the stop action that a stop control starts.
 
-#include <cstdlib>
 #include <string>
 
-#include "archives/archives.h"
 #include "base/command_line.h"
 #include "config/configuration.h"
 #include "runtime/java_vm.h"
@@ -70,11 +68,13 @@ DWORD WINAPI ServiceWorkerThread(void*) noexcept {
     return 0;
   }
   serviceRun.javaRunning = RunMainClassWith(launcherConfig.serviceStartArguments, false);
-  // The reason has been reported; the control manager sees the process end,
-  // and the clean-up copy waits for that end.
   if (!serviceRun.javaRunning) {
-    ScheduleArchiveRemoval();
-    std::exit(-1);
+    // The reason has been reported. The service stops as a failed start, and
+    // the process ends right after that report, the VM with it. (Ending the
+    // process from here with exit() left it hanging under Wine, reported as
+    // running, for minutes.)
+    SignalServiceStop();
+    return 0;
   }
   StopJavaVM(MarkVmGone);
   SignalServiceStop();
