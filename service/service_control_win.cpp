@@ -137,10 +137,10 @@ void WINAPI ServiceMain(DWORD, LPSTR*) noexcept {
   } else {
     ShowError(config.msgServiceCannotStart.c_str(), name);
   }
-  // Only now is the Java side over (main returned or threw, the stop action
-  // ended it, the VM never started, or the watchdog gave up on it): the
-  // clean-up copy may wait for the process from here on. Once per process,
-  // also when the VM's exit hook asks again.
+  // The process ends right after this report (the Java side is over, or the
+  // watchdog gave up on it), and the clean-up copy waits for that end: not
+  // started any earlier, while the application may still use the archives.
+  // Once per process, also when the VM's exit hook asks again.
   ScheduleArchiveRemoval();
   ReportServiceStopped(javaRan);
   // Messages of threads that still run go on reaching the log, each on a
@@ -163,8 +163,8 @@ void ShowUninstalled(const LauncherConfig& config, bool stopped) {
     ShowInfo(config.msgServiceUninstalled.c_str(), name);
     return;
   }
-  char stoppedText[1024];
-  char removedText[1024];
+  char stoppedText[4096];
+  char removedText[4096];
   FormatInto(stoppedText, sizeof stoppedText, config.msgServiceStopped.c_str(), name);
   FormatInto(removedText, sizeof removedText, config.msgServiceUninstalled.c_str(), name);
   ShowInfo("%s\n%s", stoppedText, removedText);
