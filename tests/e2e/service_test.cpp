@@ -30,6 +30,7 @@
 
 #include "config/resource_ids.h"
 #include "tests/e2e/archive_case.h"
+#include "tests/harness/real_java_vm.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
 
@@ -949,6 +950,54 @@ TEST(ServiceArchives, AreDeletedOnceTheServiceHasStopped) {
               failedStart ? static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR) : 0u);
     EXPECT_TRUE(WaitForFileGone(archive)) << "the archive was left behind";
   }
+}
+
+// ---------------------------------------------------------------- real VM
+
+// The service on a real Java VM (VANTREL_REAL_JAVA_VM; skipped without one):
+// its main class comes from the archive the launcher carries and extracts.
+// -uninstall stops the running service through the stop call, removes it,
+// and the archive is deleted once the service has stopped.
+TEST(ServiceRealVm, UninstallStopsTheRunningServiceAndItsArchiveGoes) {
+  std::string why;
+  std::wstring runtime = RealJavaVmPath(&why);
+  if (runtime.empty()) GTEST_SKIP() << "real-vm tier: " << why;
+  static const std::string jar = ReadBytes(Narrow(PathBesideThisProgram(L"service_main.jar")));
+  ASSERT_FALSE(jar.empty()) << "service_main.jar was not built (javac and jar are needed)";
+  ServiceCase service("VtRealVm", "");
+  const std::string& directory = service.application.directory;
+  // Only the archive holds the main class.
+  RemoveTree(directory + "\\classes");
+  service.archives = {{"service-main.jar", kArchiveTime, &jar}};
+  const std::string started = directory + "\\started.txt";
+  const std::string archive = directory + "\\service-main.jar";
+  Set(service.application, config_id::kJvmPath, Narrow(runtime));
+  Set(service.application, config_id::kExtractionMode, "0");
+  Set(service.application, config_id::kDeleteExtractedOnExit, "1");
+  Set(service.application, config_id::kServiceStartArguments, "\"" + started + "\"");
+  Set(service.application, config_id::kServiceStopArguments, "stop");
+  service.Install();
+  DWORD processId = 0;
+  {
+    Service control(service.service.name);
+    ASSERT_TRUE(control.Start());
+    Status running = control.WaitFor(SERVICE_RUNNING);
+    ASSERT_EQ(running.state, static_cast<DWORD>(SERVICE_RUNNING));
+    processId = running.processId;
+  }
+  UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+  ASSERT_TRUE(process);
+  // Written by main once it runs.
+  for (DWORD waited = 0; waited < kTimeoutMs && ReadBytes(started) != "running"; waited += 100) Sleep(100);
+  ASSERT_EQ(ReadBytes(started), "running") << "main did not run";
+  EXPECT_TRUE(Exists(archive));
+
+  Outcome removed = RunLauncher(Launcher(service.launcher, {L"-uninstall"}));
+  ExpectOnlyWindow(removed, "Information", "Servicio VtRealVm detenido.\nServicio desinstalado: VtRealVm");
+  EXPECT_EQ(removed.exitCode, 0u);
+  EXPECT_FALSE(ServiceExists("VtRealVm"));
+  EXPECT_EQ(WaitForSingleObject(process.get(), kStateTimeoutMs), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitForFileGone(archive)) << "the archive was left behind";
 }
 
 // ---------------------------------------------------------------- restarts
