@@ -140,21 +140,52 @@ std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDir
   return directory;
 }
 
-std::string ExtractionLockName(std::string_view fullDirectory) {
-  while (fullDirectory.size() > 3 && (fullDirectory.back() == '\\' || fullDirectory.back() == '/')) {
-    fullDirectory.remove_suffix(1);
-  }
-  // FNV-1a over the upper-cased text: one name for every spelling the file
-  // system takes as the same directory (ASCII letters only).
+std::string ArchiveContentKey(const ArchiveEntry& archive) {
+  // FNV-1a: no defence against a made-up collision, which only someone who
+  // may write to the directory anyway could bring about.
   std::uint64_t hash = 0xCBF29CE484222325u;
-  for (char c : fullDirectory) {
-    char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c == '/' ? '\\' : c;
-    hash = (hash ^ static_cast<unsigned char>(upper)) * 0x100000001B3u;
-  }
+  auto add = [&hash](std::uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xFF)) * 0x100000001B3u;
+  };
+  add(archive.timeLow);
+  add(archive.timeHigh);
+  add(archive.size);
+  for (std::uint32_t i = 0; i < archive.size; ++i) hash = (hash ^ archive.data[i]) * 0x100000001B3u;
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = "vantrel-extraction-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 0xF];
-  return name;
+  std::string key;
+  for (int shift = 60; shift >= 0; shift -= 4) key += kDigits[(hash >> shift) & 0xF];
+  return key;
+}
+
+std::uint64_t WriteTimeStep(std::string_view fileSystemName) {
+  // "FAT", "FAT12", "FAT16", "FAT32" or "exFAT", in any case.
+  auto startsWith = [&fileSystemName](const char* lower) {
+    std::size_t length = std::strlen(lower);
+    if (fileSystemName.size() < length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+      if ((fileSystemName[i] | 0x20) != lower[i]) return false;
+    }
+    fileSystemName.remove_prefix(length);
+    return true;
+  };
+  startsWith("ex");
+  bool fat = startsWith("fat") &&
+             (fileSystemName.empty() || fileSystemName == "12" || fileSystemName == "16" || fileSystemName == "32");
+  return fat ? 20000000u : 1u;
+}
+
+std::string VolumeRoot(std::string_view fullPath) {
+  if (fullPath.size() >= 2 && fullPath[1] == ':') return std::string(fullPath.substr(0, 2)) + '\\';
+  if (fullPath.size() < 2 || fullPath[0] != '\\' || fullPath[1] != '\\') return {};
+  std::size_t server = fullPath.find('\\', 2);
+  if (server == std::string_view::npos || server == 2) return {};
+  std::size_t share = fullPath.find('\\', server + 1);
+  if (share == server + 1 || server + 1 == fullPath.size()) return {};
+  return std::string(fullPath.substr(0, share)) + '\\';
+}
+
+bool SameWriteTime(std::uint64_t a, std::uint64_t b, std::uint64_t step) {
+  return (a > b ? a - b : b - a) < step;
 }
 
 bool ComposePath(std::string_view directory, std::string_view name, std::string* path, bool utf8) {

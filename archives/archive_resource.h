@@ -58,11 +58,30 @@ std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDir
 // directory never lists it.
 inline constexpr char kPartialSuffix[] = ".vtpart";
 
-// The name of the mutex that makes extraction into one directory (its full
-// path) one process at a time: the same for every spelling of the path that
-// differs only in the case of ASCII letters, in '/' for '\\' or in trailing
-// backslashes; a valid object name of fixed length.
-std::string ExtractionLockName(std::string_view fullDirectory);
+// The file inside an extraction directory whose lock makes work on the
+// directory one process at a time. Like a partial file, never a class-path
+// archive.
+inline constexpr char kLockFileName[] = "extraction.vtlock";
+
+// The name of the subdirectory an archive goes to when a different file of
+// its name is in the way and cannot be replaced: 16 hexadecimal digits of a
+// hash of its time, size and contents, so that only the same archive ever
+// meets it there.
+std::string ArchiveContentKey(const ArchiveEntry& archive);
+
+// The step (in 100 ns units) in which a file system of this name
+// (GetVolumeInformation's) keeps last-write times: 2 s for the FAT family,
+// 1 (exact) for any other.
+std::uint64_t WriteTimeStep(std::string_view fileSystemName);
+
+// The root of the volume a full path lies on, as GetVolumeInformation takes
+// it: C:\ for C:\..., \\server\share\ for a UNC path; empty for anything
+// else.
+std::string VolumeRoot(std::string_view fullPath);
+
+// True when the two times are less than a step apart: the same time on that
+// file system, whichever way it rounded.
+bool SameWriteTime(std::uint64_t a, std::uint64_t b, std::uint64_t step);
 
 // directory, a backslash and name. False when the result is longer than the
 // system's path limit (in UTF-16 units; `utf8`: the ANSI code page is UTF-8);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "archives/archive_resource.h"
+#include "base/allocation.h"
+#include "base/format.h"
 #include "base/last_error.h"
 #include "base/process.h"
 #include "base/unique_handle.h"
@@ -27,6 +29,7 @@ constexpr DWORD kCleanupWaitMs = 30000;
 // directory: far beyond writing any archive, short of hanging for ever on a
 // process that stopped while holding it.
 constexpr DWORD kExtractionLockWaitMs = 120000;
+constexpr DWORD kLockPollMs = 20;
 constexpr DWORD kCleanupCreationFlags = DETACHED_PROCESS | CREATE_DEFAULT_ERROR_MODE | CREATE_NO_WINDOW;
 
 // The archive resource's bytes, mapped for the life of the process. False
@@ -105,55 +108,96 @@ bool ComposePaths(const std::string& directory, const std::vector<ArchiveEntry>&
 }
 
 // Makes work on one extraction directory one process at a time: starts that
-// check and write its archives, and clean-up copies that delete them. Held
-// from construction (when it could be taken) to destruction.
+// check and write its archives, and clean-up copies that delete them. A lock
+// on a file inside the directory, so that only who may write there can take
+// it. The file is shared for reading and writing but not for deletion: it
+// goes once its last user is done, and a directory that holds it is never
+// removed under a start. Held from construction (when it could be taken) to
+// destruction; nothing is shown meanwhile, other starts may be waiting.
 class ExtractionLock {
  public:
-  explicit ExtractionLock(const std::string& directory) {
-    char full[kPathBufferSize];
-    DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
-    // Without the lock the work goes on: an archive still reaches its name
-    // only once it is complete.
-    if (length == 0 || length >= sizeof full) return;
-    std::string name = ExtractionLockName(full);
-    // The global name also meets a service's start in the application's
-    // directory; a system without that namespace, or another user's mutex
-    // of that name, leaves the session's own.
-    mutex_.reset(CreateMutexA(nullptr, FALSE, ("Global\\" + name).c_str()));
-    if (!mutex_) mutex_.reset(CreateMutexA(nullptr, FALSE, name.c_str()));
-    if (!mutex_) return;
-    // Abandoned: its holder ended while writing, and left only a partial file.
-    DWORD result = WaitForSingleObject(mutex_.get(), kExtractionLockWaitMs);
-    held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+  // makeDirectory: a start makes the directory first (again, should a
+  // clean-up remove it in between); a clean-up makes none.
+  ExtractionLock(const std::string& directory, bool makeDirectory) : path_(directory + "\\" + kLockFileName) {
+    for (int attempt = 0; attempt < 3 && !file_; ++attempt) {
+      if (makeDirectory) CreateDirectoryA(directory.c_str(), nullptr);
+      file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr));
+      if (!makeDirectory || GetLastError() != ERROR_PATH_NOT_FOUND) break;
+    }
+    // Without the lock (a directory this user may not write to, a lock never
+    // given up) the work goes on: an archive still reaches its name only
+    // once it is complete.
+    if (!file_) return;
+    OVERLAPPED whole = {};
+    for (DWORD waited = 0; waited < kExtractionLockWaitMs; waited += kLockPollMs) {
+      if (LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) return;
+      if (GetLastError() != ERROR_LOCK_VIOLATION) return;
+      Sleep(kLockPollMs);
+    }
   }
   ExtractionLock(const ExtractionLock&) = delete;
   ExtractionLock& operator=(const ExtractionLock&) = delete;
+  // Closing gives the lock up; the file is deleted only when no other
+  // process has it open.
   ~ExtractionLock() {
-    if (held_) ReleaseMutex(mutex_.get());
+    if (!file_) return;
+    file_.reset();
+    ScopedLastError keep;
+    DeleteFileA(path_.c_str());
   }
 
  private:
-  UniqueHandle mutex_;
-  bool held_ = false;
+  std::string path_;
+  UniqueFile file_;
 };
 
-// True when the file at path has the archive's size and last-write time.
-// Reading is shared: a running copy of the application may read it too.
-bool IsUpToDate(const char* path, const ArchiveEntry& archive, const FILETIME& time) {
+// The archives this process runs from, open for reading without delete or
+// write sharing until ReleaseExtractedArchives or the process's end: no
+// clean-up (of another copy, or of an earlier run still waiting) deletes or
+// replaces them meanwhile, while the Java VM and other starts may read them.
+// Main thread only.
+HANDLE* heldArchives = nullptr;
+std::size_t heldCount = 0;
+
+std::uint64_t Ticks(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The step in which the file system holding the directory keeps write
+// times; exact when its root cannot be named or asked.
+std::uint64_t WriteTimeStepOf(const std::string& directory) {
+  char full[kPathBufferSize];
+  DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
+  std::string root = length != 0 && length < sizeof full ? VolumeRoot(full) : std::string();
+  char name[16];
+  if (root.empty() || !GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, name, sizeof name)) {
+    return 1;
+  }
+  return WriteTimeStep(name);
+}
+
+// The file at path, open for reading as heldArchives holds it, when it has
+// the archive's size and last-write time (within the file system's step);
+// otherwise none. A size that cannot be read leaves sizeError set.
+UniqueFile OpenIfUpToDate(const char* path, const ArchiveEntry& archive, std::uint64_t step, DWORD* sizeError) {
   UniqueFile file(
       CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
+  if (!file) return file;
   DWORD sizeHigh = 0;
   // A size whose low half is all ones is valid; only the error code tells.
   SetLastError(NO_ERROR);
   DWORD sizeLow = GetFileSize(file.get(), &sizeHigh);
   if (sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-    ShowErrorWithReason(internal_error::kArchiveFileSize);
-    return false;
+    *sizeError = GetLastError();
+    return {};
   }
-  if (sizeHigh != 0 || sizeLow != archive.size) return false;
   FILETIME fileTime;
-  return GetFileTime(file.get(), nullptr, nullptr, &fileTime) && CompareFileTime(&time, &fileTime) == 0;
+  if (sizeHigh != 0 || sizeLow != archive.size || !GetFileTime(file.get(), nullptr, nullptr, &fileTime) ||
+      !SameWriteTime(Ticks(fileTime), Ticks({archive.timeLow, archive.timeHigh}), step)) {
+    return {};
+  }
+  return file;
 }
 
 // Writes the archive's data with its time into a new file at path.
@@ -169,24 +213,74 @@ bool WriteArchiveFile(const char* path, const ArchiveEntry& archive, const FILET
   return SetFileTime(file.get(), nullptr, nullptr, &time) != FALSE;
 }
 
-// Writes one archive unless it is up to date: under its partial name, then
-// renamed into place, so that its own name never holds a half-written or
-// untimed file, not even after a process was ended while writing. True when
-// the file is written, up to date, or cannot be replaced but exists (held by
-// a running copy of the application: left as it is, silently); false with
-// the reason as the last error.
-bool ExtractArchive(const std::string& path, const ArchiveEntry& archive) {
-  const FILETIME time = {archive.timeLow, archive.timeHigh};
-  if (IsUpToDate(path.c_str(), archive, time)) return true;
+enum class Placed { kHeld, kInTheWay, kFailed };
 
-  const std::string partial = path + kPartialSuffix;
-  if (WriteArchiveFile(partial.c_str(), archive, time) &&
-      MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return true;
+// Puts one archive at path unless it is there up to date: under its partial
+// name, then renamed into place, so that its own name never holds a
+// half-written or untimed file, not even after a process was ended while
+// writing. kHeld: the archive is at path and held open. kInTheWay: another
+// file of that name could not be replaced (a running copy of another
+// application holds it). kFailed: the reason is the last error.
+Placed PlaceArchive(const std::string& path, const ArchiveEntry& archive, std::uint64_t step, DWORD* sizeError) {
+  UniqueFile held = OpenIfUpToDate(path.c_str(), archive, step, sizeError);
+  if (!held) {
+    const FILETIME time = {archive.timeLow, archive.timeHigh};
+    const std::string partial = path + kPartialSuffix;
+    if (!WriteArchiveFile(partial.c_str(), archive, time)) {
+      ScopedLastError keep;
+      DeleteFileA(partial.c_str());
+      return Placed::kFailed;
+    }
+    if (!MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      ScopedLastError keep;
+      DeleteFileA(partial.c_str());
+      return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? Placed::kInTheWay : Placed::kFailed;
+    }
+    // Another start may have replaced it in between only without the lock.
+    held = OpenIfUpToDate(path.c_str(), archive, step, sizeError);
+    if (!held) return Placed::kFailed;
   }
-  ScopedLastError keep;
-  DeleteFileA(partial.c_str());
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  heldArchives = static_cast<HANDLE*>(Reallocate(heldArchives, (heldCount + 1) * sizeof(HANDLE)));
+  heldArchives[heldCount++] = held.release();
+  return Placed::kHeld;
+}
+
+// Where the archive goes when another file of its name is in the way: a
+// subdirectory named by its contents. False when that path is too long.
+bool ComposeAsidePath(const std::string& directory, const ArchiveEntry& archive, std::string* aside,
+                      std::string* path) {
+  const bool utf8 = AnsiCodePageIsUtf8();
+  *aside = directory + "\\" + ArchiveContentKey(archive);
+  return ComposePath(*aside, archive.name, path, utf8) &&
+         Utf16Length(*path + kPartialSuffix, utf8) <= kMaxPathLength;
+}
+
+// Puts the archive at *path, or, when another file is in the way there,
+// beside it in its own subdirectory, and then changes *path to that. False
+// with the reason as the last error and *path naming what failed.
+bool ExtractArchive(const std::string& directory, const ArchiveEntry& archive, std::uint64_t step,
+                    std::string* path, DWORD* sizeError) {
+  Placed placed = PlaceArchive(*path, archive, step, sizeError);
+  if (placed != Placed::kInTheWay) return placed == Placed::kHeld;
+  std::string aside;
+  std::string asidePath;
+  if (!ComposeAsidePath(directory, archive, &aside, &asidePath)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    *path = asidePath;
+    return false;
+  }
+  CreateDirectoryA(aside.c_str(), nullptr);
+  *path = asidePath;
+  return PlaceArchive(asidePath, archive, step, sizeError) == Placed::kHeld;
+}
+
+// The clean-up's part for one path: deletes the archive if it is this
+// launcher's (another application's file of that name stays) and what an
+// ended writer left.
+void DeleteArchiveFile(const std::string& path, const ArchiveEntry& archive, std::uint64_t step) {
+  DWORD sizeError = 0;
+  if (OpenIfUpToDate(path.c_str(), archive, step, &sizeError)) DeleteFileA(path.c_str());
+  DeleteFileA((path + kPartialSuffix).c_str());
 }
 
 }  // namespace
@@ -209,24 +303,26 @@ void ExtractArchives() {
   std::vector<std::string> paths;
   if (!ComposePaths(directory, archives, fileAccessMessage, &paths)) return;
 
+  const std::uint64_t step = WriteTimeStepOf(directory);
   std::size_t failed = archives.size();
+  DWORD sizeError = NO_ERROR;
   {
     // Also over making the directory, which a clean-up may be removing.
-    ExtractionLock lock(directory);
-    if (launcherConfig.extractionMode != 0) {
-      // Not examined: an existing directory is simply used, and a missing one
-      // makes the first write fail with its own report.
-      CreateDirectoryA(directory.c_str(), nullptr);
-    }
+    ExtractionLock lock(directory, launcherConfig.extractionMode != 0);
     for (std::size_t i = 0; i < archives.size() && failed == archives.size(); ++i) {
-      if (!ExtractArchive(paths[i], archives[i])) failed = i;
+      if (!ExtractArchive(directory, archives[i], step, &paths[i], &sizeError)) failed = i;
     }
   }
+  // Reported once the lock is released: a message waits for the user, other
+  // starts need not.
+  if (sizeError != NO_ERROR) {
+    SetLastError(sizeError);
+    ShowErrorWithReason(internal_error::kArchiveFileSize);
+  }
   if (failed != archives.size()) {
-    // Reported once the lock is released: a message waits for the user,
-    // other starts need not.
     ShowErrorWithReason(launcherConfig.msgArchiveNotWritten.c_str(), paths[failed].c_str());
-    // classPath stays as configured.
+    // classPath stays as configured, and nothing is held.
+    ReleaseExtractedArchives();
     return;
   }
   std::string list;
@@ -237,21 +333,48 @@ void ExtractArchives() {
   AppendArchivePaths(&launcherConfig.classPath, list);
 }
 
+void ReleaseExtractedArchives() {
+  for (; heldCount > 0; --heldCount) CloseHandle(heldArchives[heldCount - 1]);
+}
+
 void StartCleanupChild() {
   // The exit hook may run on another thread while the main thread ends.
   static std::atomic<bool> started{false};
   if (started.exchange(true)) return;
   char path[kPathBufferSize];
   if (!ReadLauncherPath(path)) return;
-  // "path" -vtremovetemporaryjarfiles id; the path arrives in quotes.
-  char processId[16];
-  _ultoa(GetCurrentProcessId(), processId, 10);
-  std::string commandLine = std::string("\"") + path + "\" " + kCleanupSwitch + " " + processId;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
+  // The child inherits one handle, to this process, and waits on it: one
+  // that inherited the others (a pipe's end, say) would hold them after this
+  // process ended. Without handle lists (before Vista) it inherits nothing
+  // and gets the bare id.
+  using Initialize = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, PSIZE_T);
+  using Update = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, PVOID, SIZE_T, PVOID, PSIZE_T);
+  HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+  auto initialize = reinterpret_cast<Initialize>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "InitializeProcThreadAttributeList")));
+  auto update =
+      reinterpret_cast<Update>(reinterpret_cast<void*>(GetProcAddress(kernel, "UpdateProcThreadAttribute")));
+  // One attribute takes far less; a system that asks for more gets the id.
+  alignas(8) unsigned char attributes[128];
+  SIZE_T attributesSize = sizeof attributes;
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes);
+  HANDLE self = nullptr;
+  bool handleList = initialize != nullptr && update != nullptr && initialize(list, 1, 0, &attributesSize) &&
+                    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                                    SYNCHRONIZE, TRUE, 0) &&
+                    update(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &self, sizeof self, nullptr, nullptr);
+  UniqueHandle ownCopy(self);
+  STARTUPINFOEXA startup = {};
+  startup.StartupInfo.cb = handleList ? sizeof startup : sizeof startup.StartupInfo;
+  if (handleList) startup.lpAttributeList = list;
+  // "path" -vtremovetemporaryjarfiles ID[:HANDLE]; the path arrives in quotes.
+  char commandLine[kPathBufferSize + 64];
+  FormatInto(commandLine, sizeof commandLine, handleList ? "\"%s\" %s %lu:%lu" : "\"%s\" %s %lu", path,
+             kCleanupSwitch, GetCurrentProcessId(), static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)));
   PROCESS_INFORMATION child = {};
-  if (CreateProcessA(path, commandLine.data(), nullptr, nullptr, TRUE, kCleanupCreationFlags, nullptr, nullptr,
-                     &startup, &child)) {
+  if (CreateProcessA(path, commandLine, nullptr, nullptr, handleList,
+                     kCleanupCreationFlags | (handleList ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
+                     &startup.StartupInfo, &child)) {
     // Not waited for: the child waits for this process instead.
     UniqueHandle thread(child.hThread);
     UniqueHandle process(child.hProcess);
@@ -264,11 +387,16 @@ void ScheduleArchiveRemoval() {
   if (extractedCount >= 1 && launcherConfig.deleteExtractedOnExit) StartCleanupChild();
 }
 
-void RemoveExtractedFiles(unsigned long processId) {
+void RemoveExtractedFiles(const char* launcher) {
   {
-    // An id that is not running (ended, or 0 for a non-number) does not open.
-    UniqueHandle launcher(OpenProcess(SYNCHRONIZE, FALSE, processId));
-    if (launcher) WaitForSingleObject(launcher.get(), kCleanupWaitMs);
+    // "ID:HANDLE" from StartCleanupChild: the handle (inherited) is that
+    // launcher's process. A bare id, as typed by hand, is opened; one that is
+    // not running (ended, or 0 for a non-number) does not open.
+    char* rest = nullptr;
+    unsigned long processId = std::strtoul(launcher, &rest, 10);
+    UniqueHandle process(*rest == ':' ? reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(std::strtoul(rest + 1, nullptr, 10)))
+                                      : OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (process) WaitForSingleObject(process.get(), kCleanupWaitMs);
   }
 
   const void* data = nullptr;
@@ -291,17 +419,24 @@ void RemoveExtractedFiles(unsigned long processId) {
                        &directory)) {
     return;
   }
-  // Not while another start checks or writes the same files.
-  ExtractionLock lock(directory);
-  std::string path;
-  const bool utf8 = AnsiCodePageIsUtf8();
-  for (const ArchiveEntry& archive : archives) {
-    // A path too long for the system was never written.
-    if (!ComposePath(directory, archive.name, &path, utf8)) continue;
-    DeleteFileA(path.c_str());
-    // What a process ended while writing left behind.
-    DeleteFileA((path + kPartialSuffix).c_str());
+  const std::uint64_t step = WriteTimeStepOf(directory);
+  {
+    // Not while a start checks or writes the same files. A file that a
+    // running start holds stays.
+    ExtractionLock lock(directory, false);
+    std::string path;
+    std::string aside;
+    const bool utf8 = AnsiCodePageIsUtf8();
+    for (const ArchiveEntry& archive : archives) {
+      // A path too long for the system was never written.
+      if (ComposePath(directory, archive.name, &path, utf8)) DeleteArchiveFile(path, archive, step);
+      if (ComposeAsidePath(directory, archive, &aside, &path)) {
+        DeleteArchiveFile(path, archive, step);
+        RemoveDirectoryA(aside.c_str());
+      }
+    }
   }
-  // Mode 0 is the executable's own directory, never ours to remove.
+  // Mode 0 is the executable's own directory, never ours to remove; the
+  // lock's file is gone by now unless a start has it open.
   if (mode != 0) RemoveDirectoryA(directory.c_str());
 }

@@ -42,7 +42,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   SplitCommandLine(SkipProgramName(GetCommandLineA()), &argc, &argv, true);
 
   if (argc == 3 && std::strcmp(argv[1], kCleanupSwitch) == 0) {
-    RemoveExtractedFiles(static_cast<unsigned long>(std::atoi(argv[2])));
+    RemoveExtractedFiles(argv[2]);
     return 0;
   }
   PrepareServiceRun(argc, argv);

@@ -155,7 +155,18 @@ std::string ClassPathOfOptions(const char* options) {
   return classPath;
 }
 
-std::string FormatClassPathReport(const std::string& classPath, PathExists exists) {
+std::string ResolveAgainst(std::string_view base, const std::string& entry) {
+  bool rooted = entry[0] == '\\' || entry[0] == '/';
+  if (base.empty() || (entry.size() >= 2 && entry[1] == ':') || (rooted && (entry.size() < 2 || entry[1] == '\\' || entry[1] == '/'))) {
+    return entry;
+  }
+  if (rooted) return base.size() >= 2 && base[1] == ':' ? std::string(base.substr(0, 2)) + entry : entry;
+  std::string resolved(base);
+  if (resolved.back() != '\\' && resolved.back() != '/') resolved += '\\';
+  return resolved + entry;
+}
+
+std::string FormatClassPathReport(const std::string& classPath, std::string_view base, PathExists exists) {
   std::string text = "Class path given to the Java VM:";
   text += kLineEnd;
   bool any = false;
@@ -167,7 +178,7 @@ std::string FormatClassPathReport(const std::string& classPath, PathExists exist
     start = end + 1;
     if (entry.empty()) continue;
     any = true;
-    AppendLine(&text, "  " + entry + (exists(entry.c_str()) ? "" : "  <- does not exist"));
+    AppendLine(&text, "  " + entry + (exists(ResolveAgainst(base, entry).c_str()) ? "" : "  <- does not exist"));
   }
   if (!any) AppendLine(&text, "  (none)");
   return text;

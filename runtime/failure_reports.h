@@ -68,6 +68,13 @@ std::string ClassPathOfOptions(const char* options);
 // Tells whether a class-path entry exists.
 using PathExists = bool (*)(const char* path);
 
+// A class-path entry as the VM resolved it when the directory current at its
+// creation was base: a relative entry joined to base, one relative to the
+// drive's root joined to base's drive; an absolute entry, one on another
+// drive, or any entry with an empty base, unchanged.
+std::string ResolveAgainst(std::string_view base, const std::string& entry);
+
 // "Class path given to the Java VM:" and one line per ';'-separated entry,
-// those that do not exist marked; a line saying so when there is none.
-std::string FormatClassPathReport(const std::string& classPath, PathExists exists);
+// those that do not exist (resolved against base, the directory current when
+// the VM was created) marked; a line saying so when there is none.
+std::string FormatClassPathReport(const std::string& classPath, std::string_view base, PathExists exists);

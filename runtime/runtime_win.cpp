@@ -31,6 +31,11 @@ constexpr std::size_t kRuntimePathSize = kPathBufferSize;
 // when it was longer than the system's path limit. Main thread only.
 std::string startDirectory;
 
+// The directory current when the VM was created, against which it resolved
+// the relative entries of its class path; empty when it could not be read.
+// Main thread (or the service's worker) only.
+std::string vmCreationDirectory;
+
 bool ReadPlatform() {
   OSVERSIONINFOEXA version = {};
   version.dwOSVersionInfoSize = sizeof version;
@@ -181,6 +186,8 @@ bool CreateJavaVM() {
   JavaVMOption* options = static_cast<JavaVMOption*>(AllocateZeroed(count + 3, sizeof(JavaVMOption)));
   int total = ArrangeVmOptions(tokens, count, given, options);
   JavaVMInitArgs arguments = {JNI_VERSION_1_2, total, options, JNI_FALSE};
+  char directory[kPathBufferSize];
+  if (ReadCurrentDirectory(directory)) vmCreationDirectory = directory;
   jint result =
       javaRuntime.createJavaVM(&javaRuntime.vm, reinterpret_cast<void**>(&javaRuntime.env), &arguments);
   EndRuntimeErrorCapture(result == JNI_OK);
@@ -215,9 +222,11 @@ bool EntryExists(const char* path) { return GetFileAttributesA(path) != INVALID_
 
 // Most often a jar of the class path is missing, so the report names the
 // class path the VM was given and marks the entries that are not there
-// (relative ones as the current directory resolves them, as the VM did).
+// (relative ones as the VM resolved them when it was created: the directory
+// may have changed since, to working-directory or the start directory).
 void ReportMainClassNotFound(const char* format, const char* argument) {
-  std::string report = FormatClassPathReport(ClassPathOfOptions(launcherConfig.jvmOptions.c_str()), EntryExists);
+  std::string report =
+      FormatClassPathReport(ClassPathOfOptions(launcherConfig.jvmOptions.c_str()), vmCreationDirectory, EntryExists);
   ShowErrorWithCapturedOutputAndReport(report.c_str(), format, argument);
 }
 

@@ -120,13 +120,21 @@ bool ActivateRunningInstance() {
 bool TakeSingleInstanceMutex() {
   const char* name = launcherConfig.mainClass.c_str();
   if (UniqueHandle existing{OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name)}) {
+    // Closed before anything is shown: while this handle is open the mutex
+    // lives on, also after the running instance has ended, and every later
+    // start would take itself for a second one.
+    existing.reset();
     if (!launcherConfig.activateOnSecondStart || !ActivateRunningInstance()) {
       ShowError(launcherConfig.msgAlreadyRunning.c_str());
     }
     return false;
   }
-  instanceMutex = CreateMutexA(nullptr, TRUE, name);
-  if (launcherConfig.activateOnSecondStart) PublishProcessId();
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, name);
+  // An instance that made the mutex in between owns it and has published
+  // its own id; this one runs on without taking its place.
+  bool owned = mutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+  instanceMutex = mutex;
+  if (owned && launcherConfig.activateOnSecondStart) PublishProcessId();
   return true;
 }
 

@@ -22,3 +22,7 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 // when the text cannot be converted. Windows-1252 on Linux, the system's
 // ANSI code page on Windows.
 jchar* AnsiToUtf16(const char* text, jsize* length);
+
+// UTF-8 text in the encoding a runtime reads option strings in: the ANSI
+// code page on Windows, the locale's charset (UTF-8 here) elsewhere.
+std::string Utf8ToOptionText(const std::string& utf8);

@@ -17,6 +17,8 @@ CreateJavaVMFunction LoadCreateJavaVM(const std::string& path) {
 
 std::string DefaultCharsetToUtf8(const std::string& bytes) { return bytes; }
 
+std::string Utf8ToOptionText(const std::string& utf8) { return utf8; }
+
 std::string JoinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }

@@ -39,6 +39,15 @@ std::string DefaultCharsetToUtf8(const std::string& bytes) {
   return utf8;
 }
 
+std::string Utf8ToOptionText(const std::string& utf8) {
+  std::wstring wide = Convert(utf8, CP_UTF8);
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+  return text;
+}
+
 std::string JoinPath(const std::string& directory, const std::string& name) {
   return directory + "\\" + name;
 }

@@ -1,7 +1,9 @@
 // JNI scenarios run against a Java runtime and compared with what the real
 // runtime does. On Linux they run against Debian's OpenJDK, which fixes the
 // expectations below; on Windows, under Wine, against the test runtime
-// (tests/jvm), which must give the same results.
+// (tests/jvm), which must give the same results, and against the real
+// runtime of VANTREL_REAL_JAVA_VM, whose own results are listed where they
+// differ (kRealVmResults). README.md tables them all.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,12 @@ struct Expected {
   const char* err;  // what the VM printed to standard error
   long long exitCode;
 };
+
+#ifdef VANTREL_CONFORMANCE_REAL_VM
+constexpr bool kRealVm = true;
+#else
+constexpr bool kRealVm = false;
+#endif
 
 void PrintTo(const Expected& expected, std::ostream* os) { *os << expected.scenario; }
 
@@ -135,6 +143,13 @@ const Expected kScenarios[] = {
      "pending: 0\n"
      "file java.txt:\n"
      "| vantrel.conformance=segundo\n"
+     "end\n",
+     "", 0},
+    // Option strings are read in the ANSI code page on Windows and in the
+    // locale's charset on Linux.
+    {"option_encoding",
+     "create: 0\n"
+     "value: caf<U+00E9> <U+00D1>and<U+00FA> <U+20AC>\n"
      "end\n",
      "", 0},
     {"accented_arguments",
@@ -335,10 +350,214 @@ const Expected kScenarios[] = {
      0},
 };
 
+// What the real runtime under Wine (tests/harness/real_java_vm.h) gives where
+// it differs from OpenJDK. The reasons, one per kind:
+// - hooks: its "vfprintf" and "abort" hooks are accepted and never called,
+//   so the "vfprintf:" lines stay empty and nothing aborts.
+// - options: unrecognised options are ignored, heap sizes too: the VM starts.
+// - describe: ExceptionDescribe prints the exception in its own form
+//   ("pkg/Name: message", frames as "  at pkg/Class.method (line N)") to the
+//   C runtime's standard error, not to System.err, and leaves it pending.
+// - utf-8: its streams write UTF-8 whatever the ANSI code page, so text
+//   beyond ASCII reads back in Windows-1252 as two or three characters a
+//   letter (the lines below are what a reader of the file in that code page
+//   sees; U+009D is the byte 0x9D, which Windows-1252 leaves unassigned).
+//   It reads option strings as UTF-8 too: Windows-1252 bytes beyond ASCII
+//   come out as other characters, or are lost.
+// - thread names: AttachCurrentThread ignores the name it is given.
+// - security: a security manager is set and never asked; the property
+//   java.security.manager is ignored.
+const Expected kRealVmResults[] = {
+    // hooks, options
+    {"unknown_option_before_hooks",
+     "create: 0\n"
+     "vfprintf: \n"
+     "end\n",
+     "", 0},
+    {"unknown_option_after_hooks",
+     "create: 0\n"
+     "vfprintf: \n"
+     "end\n",
+     "", 0},
+    {"unknown_xx_option",
+     "create: 0\n"
+     "vfprintf: \n"
+     "end\n",
+     "", 0},
+    {"heap_too_large",
+     "create: 0\n"
+     "create returned\n"
+     "end\n",
+     "", 0},
+    {"launcher_refused_option",
+     "option vfprintf (hook)\n"
+     "option -Dok=1\n"
+     "option -Xbogus\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "create: 0\n"
+     "vfprintf: \n"
+     "end\n",
+     "", 0},
+    {"launcher_heap_too_large",
+     "option vfprintf (hook)\n"
+     "option -Xms64m\n"
+     "option -Xmx32m\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "create: 0\n"
+     "create returned\n"
+     "end\n",
+     "", 0},
+    // describe, hooks; no cause is printed
+    {"missing_class",
+     "create: 0\n"
+     "class: null\n"
+     "pending: 1\n"
+     "pending after describe: 1\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "end\n",
+     "java/lang/NoClassDefFoundError: vantrel/conformance/Missing\n", 0},
+    {"missing_method",
+     "create: 0\n"
+     "class: found\n"
+     "method: null\n"
+     "pending: 1\n"
+     "pending after describe: 1\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "end\n",
+     "java/lang/NoSuchMethodError: main ([Ljava/lang/String;)V not found in vantrel/conformance/NoMain\n", 0},
+    {"exception_from_main",
+     "create: 0\n"
+     "pending: 1\n"
+     "pending after describe: 1\n"
+     "pending after clear: 0\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "end\n",
+     "java/lang/IllegalStateException: boom\n"
+     "  at vantrel/conformance/Thrower.main (line 5)\n", 0},
+    // describe: a ThreadDeath is printed like any other exception.
+    {"thread_death_from_main",
+     "create: 0\n"
+     "pending: 1\n"
+     "pending after describe: 1\n"
+     "pending after clear: 0\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "| before\n"
+     "end\n",
+     "java/lang/ThreadDeath\n"
+     "  at vantrel/conformance/Killed.main (line 7)\n", 0},
+    // utf-8: "é Ñ" read as one three-byte sequence, "ú €" lost.
+    {"option_encoding",
+     "create: 0\n"
+     "value: caf<U+9811>and \n"
+     "end\n",
+     "", 0},
+    {"accented_arguments",
+     "create: 0\n"
+     "pending: 0\n"
+     "file java.txt:\n"
+     "| arg[0]=cafÃ©\n"
+     "| arg[1]=Ã‘andÃº â‚¬\n"
+     "| arg[2]=ZÃ¼rich\n"
+     "| arg[3]=\n"
+     "end\n",
+     "", 0},
+    {"launcher_properties",
+     "create: 0\n"
+     "redirect: 1\n"
+     "set user.dir: 1\n"
+     "set vantrel.exe.path: 1\n"
+     "set vantrel.csidl.appdata: 1\n"
+     "set vantrel.csidl.appdata: 1\n"
+     "main: 1\n"
+     "file java.txt:\n"
+     "| user.dir=C:\\Tamo\\datos\n"
+     "| vantrel.exe.path=C:\\Archivos de programa\\TamÃ³\\tamo.exe\n"
+     "| vantrel.csidl.appdata=C:\\Users\\Second\n"
+     "| vantrel.csidl.personal=null\n"
+     "end\n",
+     "", 0},
+    {"launcher_arguments",
+     "create: 0\n"
+     "redirect: 1\n"
+     "main: 1\n"
+     "file java.txt:\n"
+     "| arg[0]=-static\n"
+     "| arg[1]=TamÃ³\n"
+     "| arg[2]=cafÃ©\n"
+     "| arg[3]=Ã‘andÃº â‚¬\n"
+     "| arg[4]=\n"
+     "| arg[5]=â€œquotedâ€\u009D Å¸\n"
+     "end\n",
+     "", 0},
+    // thread names
+    {"attached_thread_name",
+     "create: 0\n"
+     "attach: 0\n"
+     "pending: 0\n"
+     "detach: 0\n"
+     "file java.txt:\n"
+     "| thread=null\n"
+     "end\n",
+     "", 0},
+    // security: setting the manager succeeds; describing with no exception
+    // pending prints a NullPointerException.
+    {"security_manager_disallowed",
+     "create: 0\n"
+     "pending: 0\n"
+     "pending after describe: 0\n"
+     "file java.txt:\n"
+     "end\n",
+     "java/lang/NullPointerException\n", 0},
+    // describe, hooks: the launcher's messages are the same, the traces go
+    // to the C runtime's standard error, none to the captured System.err.
+    {"launcher_main_failures",
+     "create: 0\n"
+     "redirect: 1\n"
+     "shown with output: No se encuentra la clase: vantrel/conformance/Missing\n"
+     "main: 0\n"
+     "shown with output: No se encuentra el método: main(java/lang/String[])\n"
+     "main: 0\n"
+     "shown with output: Error invocando método: main(java/lang/String[])\n"
+     "main: 0\n"
+     "pending: 0\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "end\n",
+     "java/lang/NoClassDefFoundError: vantrel/conformance/Missing\n"
+     "java/lang/NoSuchMethodError: main ([Ljava/lang/String;)V not found in vantrel/conformance/NoMain\n"
+     "java/lang/IllegalStateException: boom\n"
+     "  at vantrel/conformance/Thrower.main (line 5)\n", 0},
+    // security: the manager does not refuse the exit, which ends the process
+    // through the exit hook.
+    {"launcher_request_exit_refused",
+     "create: 0\n"
+     "redirect: 1\n"
+     "main: 1\n"
+     "exit hook 0\n"
+     "vfprintf: \n",
+     "", 0},
+};
+
+// The results this program's runtime must give for `expected`'s scenario.
+const Expected& ResultsOfThisRuntime(const Expected& expected) {
+  if (kRealVm) {
+    for (const Expected& real : kRealVmResults) {
+      if (std::string(real.scenario) == expected.scenario) return real;
+    }
+  }
+  return expected;
+}
+
 class Conformance : public testing::TestWithParam<Expected> {};
 
 TEST_P(Conformance, RuntimeBehavesAsTheRealOne) {
-  const Expected& expected = GetParam();
+  const Expected& expected = ResultsOfThisRuntime(GetParam());
   ChildResult result = RunScenario(expected.scenario);
   EXPECT_EQ(Normalized(result.out), expected.out);
   EXPECT_EQ(Normalized(result.err), expected.err);

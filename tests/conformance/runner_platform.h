@@ -9,8 +9,10 @@ struct ChildResult {
   std::string err;          // its standard error (where a VM prints without a hook)
 };
 
-// Runs conformance_child for `scenario` against this platform's runtime (the
-// real one on Linux, the test runtime on Windows) in a fresh work directory.
+// Runs conformance_child for `scenario` against this program's runtime in a
+// fresh work directory: OpenJDK on Linux; on Windows the test runtime, or
+// the real runtime of VANTREL_REAL_JAVA_VM when built with
+// VANTREL_CONFORMANCE_REAL_VM.
 ChildResult RunScenario(const std::string& scenario);
 
 #ifdef _WIN32

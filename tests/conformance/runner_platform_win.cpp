@@ -5,6 +5,9 @@
 
 #include "base/unique_handle.h"
 #include "tests/conformance/runner_platform.h"
+#ifdef VANTREL_CONFORMANCE_REAL_VM
+#include "tests/harness/real_java_vm.h"
+#endif
 
 namespace {
 
@@ -57,8 +60,11 @@ std::string PrepareWorkDirectory(const std::string& workName) {
   return Narrow(work);
 }
 
-ChildResult RunChild(const std::string& workName, const std::string& classPath,
-                     const std::string& arguments, const std::string& tracePath) {
+namespace {
+
+// Runs conformance_child against the runtime library `runtime`.
+ChildResult RunChildOn(const std::string& runtime, const std::string& workName, const std::string& classPath,
+                       const std::string& arguments, const std::string& tracePath) {
   const std::wstring bin = ThisDirectory();
   const std::string work = PrepareWorkDirectory(workName);
   const std::wstring outPath = std::wstring(work.begin(), work.end()) + L".out";
@@ -71,9 +77,8 @@ ChildResult RunChild(const std::string& workName, const std::string& classPath,
   {
     UniqueFile out = CreateOutput(outPath);
     UniqueFile err = CreateOutput(errPath);
-    std::string line = "\"" + Narrow(bin) + "\\conformance_child.exe\" \"" + Narrow(bin) +
-                       "\\test-jre\\bin\\server\\jvm.dll\" \"" + classPath + "\" \"" + work +
-                       "\" " + arguments;
+    std::string line = "\"" + Narrow(bin) + "\\conformance_child.exe\" \"" + runtime + "\" \"" +
+                       classPath + "\" \"" + work + "\" " + arguments;
     std::wstring command(line.begin(), line.end());
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -104,8 +109,23 @@ ChildResult RunChild(const std::string& workName, const std::string& classPath,
   return result;
 }
 
+}  // namespace
+
+ChildResult RunChild(const std::string& workName, const std::string& classPath,
+                     const std::string& arguments, const std::string& tracePath) {
+  return RunChildOn(TestProgramDirectory() + "\\test-jre\\bin\\server\\jvm.dll", workName, classPath,
+                    arguments, tracePath);
+}
+
 ChildResult RunScenario(const std::string& scenario) {
   const std::string bin = TestProgramDirectory();
-  return RunChild(scenario, bin + "\\conformance\\classes;" + bin + "\\conformance\\scenarios.jar",
+#ifdef VANTREL_CONFORMANCE_REAL_VM
+  const std::string runtime = Narrow(RealJavaVmPath());
+  const std::string workName = "real_vm_" + scenario;
+#else
+  const std::string runtime = bin + "\\test-jre\\bin\\server\\jvm.dll";
+  const std::string workName = scenario;
+#endif
+  return RunChildOn(runtime, workName, bin + "\\conformance\\classes;" + bin + "\\conformance\\scenarios.jar",
                   scenario, "");
 }

@@ -172,6 +172,16 @@ std::string Text(JNIEnv* e, jobject string) {
   return text;
 }
 
+// The UTF-16 units of a Java string (none for null).
+std::u16string JavaUnits(JNIEnv* e, jobject string) {
+  if (string == nullptr) return {};
+  auto text = static_cast<jstring>(string);
+  const jchar* units = e->GetStringChars(text, nullptr);
+  std::u16string copy(units, units + e->GetStringLength(text));
+  e->ReleaseStringChars(text, units);
+  return copy;
+}
+
 void SayPending(JNIEnv* e, const char* what) {
   Say("%s: %d", what, e->ExceptionCheck() ? 1 : 0);
 }
@@ -434,6 +444,25 @@ void Properties() {
   SayFile("java.txt");
 }
 
+// A property given as an option, in the encoding of option strings (as a
+// launcher passes its configured options), read back through JNI.
+void OptionEncoding() {
+  if (CreateVm({"-Djava.class.path=" + classPath, "-Dvantrel.option=" + Utf8ToOptionText("café Ñandú €")},
+               Hooks::kLast) != JNI_OK)
+    std::exit(2);
+  jclass system = env->FindClass("java/lang/System");
+  jmethodID get = env->GetStaticMethodID(system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+  if (get == nullptr) Fail("getProperty");
+  jobject value = env->CallStaticObjectMethod(system, get, JavaString(env, "vantrel.option"));
+  std::string shown;
+  for (jchar unit : JavaUnits(env, value)) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, unit < 0x80 ? "%c" : "<U+%04X>", unit);
+    shown += hex;
+  }
+  Say("value: %s", shown.c_str());
+}
+
 void AccentedArguments() {
   CreateWithClassPath();
   RedirectBoth("java.txt");
@@ -664,6 +693,7 @@ constexpr Scenario kScenarios[] = {
     {"missing_method", MissingMethod},
     {"redirect_streams", RedirectStreams},
     {"properties", Properties},
+    {"option_encoding", OptionEncoding},
     {"accented_arguments", AccentedArguments},
     {"exception_from_main", ExceptionFromMain},
     {"thread_death_from_main", ThreadDeathFromMain},

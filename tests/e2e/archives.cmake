@@ -88,3 +88,20 @@ inline const ArchiveLauncher kArchiveLaunchers[] = {
 vantrel_add_wine_test(archives_e2e archives_test.cpp LIBS vantrel_watch vantrel_portable)
 target_include_directories(archives_e2e PRIVATE ${archive_fixtures})
 add_dependencies(archives_e2e archives_temp archives_subdirectory archives_here archives_long_name archives_damaged)
+
+# The same on the real Java VM: the example's main class compiled here, in
+# archives the test makes (archives_real_vm_test.cpp).
+find_program(VANTREL_JAVAC javac)
+if(VANTREL_JAVAC)
+  set(real_vm_source ${CMAKE_CURRENT_SOURCE_DIR}/java/archives/com/tamo/ui/TamoLauncher.java)
+  set(real_vm_classes ${CMAKE_CURRENT_BINARY_DIR}/archives-real-vm-classes)
+  set(real_vm_class ${real_vm_classes}/com/tamo/ui/TamoLauncher.class)
+  add_custom_command(OUTPUT ${real_vm_class}
+    COMMAND ${VANTREL_JAVAC} --release 8 -d ${real_vm_classes} ${real_vm_source}
+    DEPENDS ${real_vm_source}
+    VERBATIM)
+  add_custom_target(archives_real_vm_classes DEPENDS ${real_vm_class})
+  vantrel_add_real_vm_test(archives_real_vm archives_real_vm_test.cpp LIBS vantrel_watch)
+  target_compile_definitions(archives_real_vm PRIVATE VANTREL_ARCHIVES_REAL_VM_CLASS="${real_vm_class}")
+  add_dependencies(archives_real_vm archives_real_vm_classes vantrel)
+endif()

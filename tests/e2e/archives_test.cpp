@@ -223,6 +223,37 @@ TEST_F(TemporaryMode, ArchiveHeldOpenByAnotherProcessIsLeftAloneWithoutAMessage)
   held.reset();
   EXPECT_EQ(ReadWholeFile(PathOf(0)), "held");
   ExpectExtracted(directory_, {archives_[1]});
+  // The archive itself went beside it, into a folder of its own.
+  WIN32_FIND_DATAA found;
+  UniqueFind search(FindFirstFileA((directory_ + "\\*").c_str(), &found));
+  std::vector<std::string> folders;
+  do {
+    std::string name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != "." && name != "..") folders.push_back(name);
+  } while (search && FindNextFileA(search.get(), &found));
+  search.reset();
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders[0].size(), 16u);
+  ExpectExtracted(directory_ + "\\" + folders[0], {archives_[0]});
+  RemoveFlatDirectory(directory_ + "\\" + folders[0]);
+}
+
+// An older copy is there and the new one cannot be written (a directory in
+// the way of its partial name stands for a full disk or a quota): the
+// message says so, and the old copy is not used.
+TEST_F(TemporaryMode, OlderCopyThatCannotBeReplacedIsReported) {
+  CreateDirectoryA(directory_.c_str(), nullptr);
+  WriteFileWithTime(PathOf(0), "an older copy of a.jar", archives_[0].time);
+  const std::string partial = PathOf(0) + ".vtpart";
+  ASSERT_TRUE(CreateDirectoryA(partial.c_str(), nullptr));
+
+  Outcome outcome = RunLauncher(Launcher(launcher_));
+  RemoveDirectoryA(partial.c_str());
+  ASSERT_EQ(outcome.windows.size(), 2u) << outcome.windows[0].text;
+  EXPECT_EQ(outcome.windows[0].text,
+            "Cannot write the embedded archive " + PathOf(0) + "\n\nReason: " + SystemText(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+  EXPECT_EQ(ReadWholeFile(PathOf(0)), "an older copy of a.jar");
 }
 
 TEST_F(TemporaryMode, CleanupForALauncherThatHasEndedDeletesFilesAndDirectory) {

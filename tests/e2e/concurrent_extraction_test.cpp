@@ -274,4 +274,149 @@ TEST(DeleteOnExit, RemovesTheArchiveAfterTheApplicationEnded) {
   RemoveTree(directory);
 }
 
+// An application whose archive app.jar (in the temporary directory's folder
+// of the example's main class, with delete-on-exit) holds `script`, "{dir}"
+// standing for its own folder. Several may run at once.
+struct Product {
+  std::string directory;
+  std::wstring launcher;
+  std::string jar;
+};
+
+Product MakeProduct(const char* name, const std::string& script) {
+  Product product{MakeCaseDirectory(name), {}, {}};
+  product.jar = ApplicationJar(Expand(script, product.directory));
+  Settings settings = {{config_id::kJvmSearchOrder, "0"},
+                       {config_id::kJvmPath, TestRuntimePath()},
+                       {config_id::kJvmOptions, ""},
+                       {config_id::kClassPath, ""},
+                       {config_id::kAllowMultipleInstances, "1"},
+                       {config_id::kDeleteExtractedOnExit, "1"},
+                       {config_id::kExtractionMode, "2"},
+                       {config_id::kStdOutMode, "1"},
+                       {config_id::kStdOutFile, product.directory + "\\out.log"}};
+  product.launcher = MakeLauncher(product.directory, settings);
+  WriteArchiveResource(product.launcher, {{"app.jar", kArchiveTime, &product.jar}});
+  return product;
+}
+
+LaunchOptions Start(const std::wstring& launcher, std::vector<std::wstring> arguments = {}) {
+  LaunchOptions options;
+  options.program = launcher;
+  options.arguments = std::move(arguments);
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  return options;
+}
+
+bool WaitForFile(const std::string& path) {
+  for (DWORD waited = 0; waited < kTimeoutMs; waited += 50) {
+    if (Look(path).exists) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+bool WaitUntilGone(const std::string& path) {
+  for (DWORD waited = 0; waited < kTimeoutMs; waited += 50) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// The class path main was given, from what it printed to out.log.
+std::string PrintedClassPath(const Product& product) {
+  std::string out = ReadBytes(product.directory + "\\out.log");
+  const std::string prefix = "java.class.path=";
+  if (out.rfind(prefix, 0) != 0 || out.size() < prefix.size() + 2) return {};
+  return out.substr(prefix.size(), out.find("\r\n") - prefix.size());
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+constexpr char kProductScript[] =
+    "property java.class.path\n"
+    "write {dir}\\started.txt %s\n"
+    "wait-file {dir}\\go\n";
+
+std::string ProductScript(const std::string& label) {
+  std::string script = kProductScript;
+  return script.replace(script.find("%s"), 2, label);
+}
+
+// Two products with the same main class, and so the same extraction folder,
+// whose app.jar differ: each runs its own, and the first one's clean-up,
+// once it has ended, leaves the archive the second one runs from.
+TEST(SameMainClass, TwoProductsSideBySideEachRunTheirOwnArchive) {
+  Product first = MakeProduct("same-main-class-first", ProductScript("first"));
+  Product second = MakeProduct("same-main-class-second", ProductScript("second, another size"));
+  ASSERT_NE(first.jar.size(), second.jar.size());
+
+  WatchedProcess firstRun;
+  ASSERT_TRUE(firstRun.Start(Start(first.launcher)));
+  ASSERT_TRUE(WaitForFile(first.directory + "\\started.txt"));
+  WatchedProcess secondRun;
+  ASSERT_TRUE(secondRun.Start(Start(second.launcher)));
+  ASSERT_TRUE(WaitForFile(second.directory + "\\started.txt")) << "the second product did not run its own archive";
+  EXPECT_EQ(ReadBytes(first.directory + "\\started.txt"), "first\r\n");
+  EXPECT_EQ(ReadBytes(second.directory + "\\started.txt"), "second, another size\r\n");
+
+  const std::string firstJar = PrintedClassPath(first);
+  const std::string secondJar = PrintedClassPath(second);
+  ASSERT_FALSE(firstJar.empty());
+  ASSERT_FALSE(secondJar.empty());
+  EXPECT_NE(firstJar, secondJar);
+  EXPECT_TRUE(ReadBytes(firstJar) == first.jar) << firstJar;
+  EXPECT_TRUE(ReadBytes(secondJar) == second.jar) << secondJar;
+
+  // The first ends; its clean-up deletes its own archive, not the second's.
+  WriteBytes(first.directory + "\\go", "");
+  EXPECT_EQ(firstRun.RunToEnd(kTimeoutMs), 0u);
+  EXPECT_TRUE(WaitUntilGone(firstJar)) << firstJar;
+  EXPECT_TRUE(ReadBytes(secondJar) == second.jar) << secondJar << " is gone or changed under the second product";
+
+  // The second ends; its clean-up leaves nothing of either.
+  WriteBytes(second.directory + "\\go", "");
+  EXPECT_EQ(secondRun.RunToEnd(kTimeoutMs), 0u);
+  EXPECT_TRUE(WaitUntilGone(FolderOf(firstJar))) << FolderOf(firstJar);
+  for (const WatchedWindow& window : firstRun.windows()) ADD_FAILURE() << "the first showed: " << window.text;
+  for (const WatchedWindow& window : secondRun.windows()) ADD_FAILURE() << "the second showed: " << window.text;
+  RemoveTree(first.directory);
+  RemoveTree(second.directory);
+}
+
+// The application starts again while the clean-up copy for its previous run
+// still waits for that run to end: the clean-up leaves the archive the new
+// run uses, and the new run's own clean-up removes it in the end.
+TEST(SameMainClass, RestartWhileThePreviousCleanupWaitsKeepsTheArchive) {
+  Product product = MakeProduct("restart-during-cleanup", ProductScript("ran"));
+  WatchedProcess previous;
+  ASSERT_TRUE(previous.Start(Start(product.launcher)));
+  ASSERT_TRUE(WaitForFile(product.directory + "\\started.txt"));
+  const std::string jar = PrintedClassPath(product);
+  ASSERT_FALSE(jar.empty());
+  ASSERT_TRUE(DeleteFileA((product.directory + "\\started.txt").c_str()));
+
+  // The clean-up copy the previous run would start as it ends.
+  WatchedProcess cleanup;
+  ASSERT_TRUE(cleanup.Start(Start(product.launcher, {L"-vtremovetemporaryjarfiles",
+                                                     std::to_wstring(previous.processId())})));
+  WatchedProcess next;
+  ASSERT_TRUE(next.Start(Start(product.launcher)));
+  ASSERT_TRUE(WaitForFile(product.directory + "\\started.txt"));
+
+  // The previous run ends without a word, as when ended from outside.
+  ASSERT_TRUE(TerminateProcess(previous.process(), 0xDEAD0003));
+  EXPECT_EQ(previous.WaitForExit(kTimeoutMs), std::optional<DWORD>(0xDEAD0003));
+  EXPECT_EQ(cleanup.RunToEnd(kTimeoutMs), 0u);
+  EXPECT_TRUE(ReadBytes(jar) == product.jar) << jar << " is gone or changed under the running application";
+
+  WriteBytes(product.directory + "\\go", "");
+  EXPECT_EQ(next.RunToEnd(kTimeoutMs), 0u);
+  EXPECT_TRUE(WaitUntilGone(FolderOf(jar))) << FolderOf(jar);
+  EXPECT_TRUE(cleanup.windows().empty());
+  EXPECT_TRUE(next.windows().empty());
+  RemoveTree(product.directory);
+}
+
 }  // namespace

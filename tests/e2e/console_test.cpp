@@ -216,6 +216,72 @@ TEST(ConsoleLauncher, DeleteOnExitHoweverTheProgramEnds) {
   }
 }
 
+// `app | more`: the pipe ends when the launcher ends, not when its clean-up
+// copy does, which inherits none of the launcher's handles. Here the copy
+// waits for the extraction folder's lock, which the test holds meanwhile.
+TEST(ConsoleLauncher, PipeEndsWithTheLauncherWhileItsCleanupStillWaits) {
+  std::string directory = MakeConsoleApplication("cleanup-pipe", nullptr);
+  std::wstring launcher =
+      MakeLauncher(directory, {{config_id::kDeleteExtractedOnExit, "1"}, {config_id::kExtractionMode, "0"}},
+                   L"console_launcher.exe");
+  std::string jar = StoredZip({{"com/example/console/Main.class", ""},
+                               {"com/example/console/Main.script", "out hello\nwait-file " + directory + "\\go\n"}});
+  WriteArchiveResource(launcher, {{"app.jar", kArchiveTime, &jar}});
+
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  UniqueHandle reader(readEnd);
+  UniqueHandle writer(writeEnd);
+  SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writer.get();
+  startup.hStdError = writer.get();
+  std::wstring command = L"\"" + launcher + L"\"";
+  PROCESS_INFORMATION started = {};
+  ASSERT_TRUE(CreateProcessW(launcher.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             FromUtf8(directory).c_str(), &startup, &started));
+  UniqueHandle process(started.hProcess);
+  UniqueHandle thread(started.hThread);
+  writer.reset();
+
+  auto readUntil = [&](bool toTheEnd) {
+    std::string text;
+    char buffer[256];
+    DWORD read = 0;
+    while ((toTheEnd || text.find('\n') == std::string::npos) &&
+           ReadFile(reader.get(), buffer, sizeof buffer, &read, nullptr) && read != 0) {
+      text.append(buffer, read);
+    }
+    return text;
+  };
+  EXPECT_EQ(readUntil(false), "hello\r\n");
+  UniqueFile lock(CreateFileA((directory + "\\extraction.vtlock").c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(lock);
+  OVERLAPPED whole = {};
+  ASSERT_TRUE(LockFileEx(lock.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole));
+  WriteBytes(directory + "\\go", "");
+
+  EXPECT_EQ(readUntil(true), "");
+  ASSERT_EQ(WaitForSingleObject(process.get(), kTimeoutMs), WAIT_OBJECT_0);
+  DWORD exitCode = kFailureExitCode;
+  GetExitCodeProcess(process.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_TRUE(Exists(directory + "\\app.jar")) << "the clean-up ran before the pipe ended, or without the lock";
+
+  lock.reset();
+  bool gone = false;
+  for (DWORD waited = 0; waited < kTimeoutMs && !gone; waited += 100) {
+    gone = !Exists(directory + "\\app.jar") && !Exists(directory + "\\extraction.vtlock");
+    if (!gone) Sleep(100);
+  }
+  EXPECT_TRUE(gone) << "the clean-up left the archive or the lock's file";
+}
+
 // No usable runtime: the configured message on standard error, then the
 // search's report below "Details:", each step tried and what it passed
 // over; nothing on standard output, and the prompt ends with -1.

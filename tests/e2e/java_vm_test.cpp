@@ -543,6 +543,41 @@ TEST(MainClass, MissingJarIsMarkedInTheClassPathReport) {
             "  " + application.directory + "\\extra  <- does not exist\r\n");
 }
 
+// The launcher moves to working-directory, or back to the start directory,
+// after the VM was created; relative entries are checked where the VM
+// looked for them, in the executable's directory.
+TEST(MainClass, RelativeEntriesAreCheckedWhereTheVmResolvedThem) {
+  struct Case {
+    const char* name;
+    Settings more;
+  };
+  const Case cases[] = {
+      {"report-working-directory", {{config_id::kWorkingDirectory, "work"}}},
+      {"report-start-directory", {{config_id::kRestoreStartDirectory, "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Application application = MakeApplication(c.name, "args\n");
+    Set(application, config_id::kStdOutMode, "0");
+    Set(application, config_id::kStdErrMode, "0");
+    Set(application, config_id::kClassPath, "lib;missing.jar");
+    for (const auto& [id, text] : c.more) Set(application, id, text);
+    WriteBytes(application.directory + "\\lib\\util.zip", "no archive");
+    WriteBytes(application.directory + "\\work\\missing.jar", "where the VM did not look");
+    LaunchOptions options = Launcher(MakeLauncher(application.directory, application.settings));
+    options.currentDirectory = FromUtf8(application.directory + "\\work");
+    Outcome outcome = RunLauncher(options);
+    EXPECT_EQ(outcome.exitCode, kFailureExitCode);
+    ASSERT_EQ(outcome.windows.size(), 1u);
+    EXPECT_EQ(outcome.windows[0].text, kClassNotFound);
+    EXPECT_EQ(outcome.windows[0].details,
+              "Class path given to the Java VM:\r\n"
+              "  lib\r\n"
+              "  lib\\util.zip\r\n"
+              "  missing.jar  <- does not exist\r\n");
+  }
+}
+
 TEST(MainClass, ClassWithoutMainIsReported) {
   Application application = MakeApplication("no-main", "");
   DeleteFileA((application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.script").c_str());

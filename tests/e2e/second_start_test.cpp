@@ -315,4 +315,69 @@ TEST(SecondStart, ActivateTrustsOnlyAProcessOfTheSameExecutable) {
   }
 }
 
+// The running instance ends while a second start still shows its message:
+// the next start runs, since the second start let go of the mutex before
+// showing anything.
+TEST(SecondStart, InstanceEndedWhileTheMessageShowsLetsTheNextStartRun) {
+  FirstInstance first;
+  StartFirst(first, "second-start-ended-meanwhile", "0", "wait-file {dir}\\release\n");
+  ASSERT_TRUE(WaitForMain(first));
+
+  LaunchOptions options;
+  options.program = first.launcher;
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess second;
+  ASSERT_TRUE(second.Start(options));
+  std::optional<WatchedWindow> message = second.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text, kAlreadyRunning);
+  EndFirst(first, nullptr);
+
+  // main goes on at once: its file is there.
+  Outcome third = StartSecond(first);
+  EXPECT_EQ(Texts(third), std::vector<std::string>{});
+  EXPECT_EQ(third.exitCode, 0u);
+
+  second.Close(*message, CloseAction::kOk);
+  EXPECT_EQ(second.WaitForExit(kTimeoutMs), std::optional<DWORD>(0));
+}
+
+// A mutex of the name that this user may not open (made by another user or
+// a service): the start runs without owning it, and leaves the id that
+// later starts would activate to the mutex's owner.
+TEST(SecondStart, StartThatDoesNotOwnTheMutexPublishesNoProcessId) {
+  FirstInstance first;
+  MakeFirst(first, "second-start-not-owner", "1", "out ran\n");
+  // Only waiting on it is granted, to everyone.
+  SECURITY_DESCRIPTOR descriptor;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  alignas(ACL) unsigned char aclBytes[128];
+  auto* acl = reinterpret_cast<ACL*>(aclBytes);
+  ASSERT_TRUE(InitializeAcl(acl, sizeof aclBytes, ACL_REVISION));
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+  ASSERT_TRUE(AddAccessAllowedAce(acl, ACL_REVISION, SYNCHRONIZE, everyone));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE));
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
+  UniqueHandle mutex(CreateMutexA(&attributes, FALSE, kInstanceMutex));
+  FreeSid(everyone);
+  ASSERT_TRUE(mutex);
+  ASSERT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kInstanceMutex), nullptr) << "the mutex opens with full access";
+  // What the owner published.
+  UniqueHandle mapping(
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), kInstanceMapping));
+  ASSERT_TRUE(mapping);
+  auto* published = static_cast<DWORD*>(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(DWORD)));
+  ASSERT_NE(published, nullptr);
+  *published = GetCurrentProcessId();
+
+  Outcome run = StartSecond(first);
+  EXPECT_EQ(Texts(run), std::vector<std::string>{});
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(ReadBytes(first.application.directory + "\\out.log"), "ran\r\n");
+  EXPECT_EQ(*published, GetCurrentProcessId());
+  UnmapViewOfFile(published);
+}
+
 }  // namespace

@@ -61,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Inside(entry.name.data(), entry.name.size(), data, size) ||
         !Inside(entry.data, entry.size, data, size))
       std::abort();
+    // The subdirectory an archive may be sent to is a plain name of its own.
+    std::string key = ArchiveContentKey(entry);
+    if (key.size() != 16 || !IsPlainFileName(key)) std::abort();
     written += entry.name;
     written += '\0';
     Put32(written, entry.timeLow);

@@ -107,6 +107,16 @@ std::string ToAnsi(const std::u16string& text) {
   return out;
 }
 
+// How a Java runtime on Windows reads option strings: in the ANSI code page
+// (UTF-8 in a process whose manifest asks for it).
+std::u16string FromAnsi(const std::string& text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return std::u16string(wide.begin(), wide.end());
+}
+
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -1533,7 +1543,7 @@ OptionVerdict CheckOption(const JavaVMOption& option, StartOptions& start, const
     std::size_t equals = body.find('=');
     std::string name = body.substr(0, equals);
     std::string value = equals == std::string::npos ? std::string() : body.substr(equals + 1);
-    theVm.properties[FromUtf8(name)] = FromUtf8(value);
+    theVm.properties[FromAnsi(name)] = FromAnsi(value);
     return OptionVerdict::kAccepted;
   }
   if (text == "-verbose" || StartsWith(text, "-verbose:") || text == "-ea" || text == "-da" ||

@@ -156,24 +156,67 @@ TEST(IsPlainFileName, RefusesDeviceNamesWithASuperscriptDigit) {
   for (const Case& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
 }
 
-TEST(ExtractionLockName, OneNamePerDirectory) {
-  const std::string name = ExtractionLockName("C:\\Users\\Ana\\AppData\\Local\\Temp\\AB12");
-  EXPECT_EQ(name.rfind("vantrel-extraction-", 0), 0u);
-  EXPECT_EQ(name.size(), 19u + 16u);
-  EXPECT_EQ(name.find('\\'), std::string::npos);
-  // Spellings of the same directory.
-  for (const char* same : {"c:\\users\\ana\\appdata\\local\\temp\\ab12", "C:/Users/Ana/AppData/Local/Temp/AB12",
-                           "C:\\Users\\Ana\\AppData\\Local\\Temp\\AB12\\"}) {
-    EXPECT_EQ(ExtractionLockName(same), name) << same;
-  }
-  // Other directories.
-  for (const char* other : {"C:\\Users\\Ana\\AppData\\Local\\Temp\\AB13", "C:\\Users\\Ana\\AppData\\Local\\Temp",
-                            "D:\\Users\\Ana\\AppData\\Local\\Temp\\AB12"}) {
-    EXPECT_NE(ExtractionLockName(other), name) << other;
-  }
-  // A drive's root keeps its backslash, and is not the drive's current directory.
-  EXPECT_EQ(ExtractionLockName("E:\\"), ExtractionLockName("e:\\"));
-  EXPECT_NE(ExtractionLockName("E:\\"), ExtractionLockName("E:"));
+// The subdirectory for an archive that finds another file in its place:
+// the same for the same archive, another for any change that the up-to-date
+// test sees or misses.
+TEST(ArchiveContentKey, NamesTheArchiveByTimeSizeAndContents) {
+  const unsigned char data[] = "PK contents";
+  const unsigned char other[] = "PK contentz";
+  const ArchiveEntry archive{"app.jar", 1, 2, 11, data};
+  const std::string key = ArchiveContentKey(archive);
+  EXPECT_EQ(key.size(), 16u);
+  EXPECT_TRUE(IsPlainFileName(key));
+  EXPECT_EQ(ArchiveContentKey({"other.jar", 1, 2, 11, data}), key);
+  const ArchiveEntry changes[] = {
+      {"app.jar", 1, 2, 11, other}, {"app.jar", 3, 2, 11, data}, {"app.jar", 1, 3, 11, data},
+      {"app.jar", 1, 2, 10, data},
+  };
+  for (const ArchiveEntry& changed : changes) EXPECT_NE(ArchiveContentKey(changed), key);
+}
+
+// FAT keeps write times in 2-second steps, rounding either way; an archive
+// whose time it rounded is still up to date there, and nowhere else.
+TEST(WriteTime, ComparedAtTheFileSystemsStep) {
+  struct Case {
+    const char* fileSystem;
+    std::uint64_t step;
+  };
+  const Case cases[] = {{"NTFS", 1},          {"FAT", 20000000},   {"FAT32", 20000000}, {"fat16", 20000000},
+                        {"exFAT", 20000000},  {"EXFAT", 20000000}, {"FAT12", 20000000}, {"ReFS", 1},
+                        {"", 1},              {"FAT64", 1},        {"EXT", 1},          {"ex", 1}};
+  for (const Case& c : cases) EXPECT_EQ(WriteTimeStep(c.fileSystem), c.step) << c.fileSystem;
+
+  const std::uint64_t embedded = 132669792010000001u;  // an odd second and a fraction
+  EXPECT_TRUE(SameWriteTime(embedded, embedded, 1));
+  EXPECT_FALSE(SameWriteTime(embedded, embedded + 1, 1));
+  EXPECT_FALSE(SameWriteTime(embedded + 1, embedded, 1));
+  const std::uint64_t fat = WriteTimeStep("FAT32");
+  EXPECT_TRUE(SameWriteTime(embedded, embedded - 10000001, fat));  // rounded down to the even second
+  EXPECT_TRUE(SameWriteTime(embedded, embedded + 9999999, fat));   // rounded up
+  EXPECT_FALSE(SameWriteTime(embedded, embedded + 20000000, fat));
+  EXPECT_FALSE(SameWriteTime(embedded + 20000000, embedded, fat));
+}
+
+TEST(VolumeRoot, IsTheDriveOrTheShare) {
+  struct Case {
+    const char* path;
+    const char* root;
+  };
+  const Case cases[] = {
+      {"C:\\Users\\Ana\\Temp\\AB12", "C:\\"},
+      {"C:\\", "C:\\"},
+      {"e:\\x", "e:\\"},
+      {"\\\\server\\share\\dir\\AB12", "\\\\server\\share\\"},
+      {"\\\\server\\share", "\\\\server\\share\\"},
+      {"\\\\server\\", ""},
+      {"\\\\server", ""},
+      {"\\\\\\share", ""},
+      {"\\\\server\\\\x", ""},
+      {"relative\\dir", ""},
+      {"\\dir", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VolumeRoot(c.path), c.root) << c.path;
 }
 
 TEST(ExtractionDirectory, DependsOnTheMode) {

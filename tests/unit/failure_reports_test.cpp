@@ -104,14 +104,43 @@ TEST(ClassPathReport, TheLastClassPathOptionAsTheLauncherSplitsIt) {
 bool ExistsUnlessMissing(const char* path) { return std::strstr(path, "missing") == nullptr; }
 
 TEST(ClassPathReport, MarksEntriesThatDoNotExist) {
-  EXPECT_EQ(FormatClassPathReport("Tamo.jar;lib\\missing.jar;;lib;C:\\missing dir", ExistsUnlessMissing),
+  EXPECT_EQ(FormatClassPathReport("Tamo.jar;lib\\missing.jar;;lib;C:\\missing dir", "", ExistsUnlessMissing),
             "Class path given to the Java VM:\r\n"
             "  Tamo.jar\r\n"
             "  lib\\missing.jar  <- does not exist\r\n"
             "  lib\r\n"
             "  C:\\missing dir  <- does not exist\r\n");
-  EXPECT_EQ(FormatClassPathReport("", ExistsUnlessMissing), "Class path given to the Java VM:\r\n  (none)\r\n");
-  EXPECT_EQ(FormatClassPathReport(";", ExistsUnlessMissing), "Class path given to the Java VM:\r\n  (none)\r\n");
+  EXPECT_EQ(FormatClassPathReport("", "", ExistsUnlessMissing), "Class path given to the Java VM:\r\n  (none)\r\n");
+  EXPECT_EQ(FormatClassPathReport(";", "", ExistsUnlessMissing), "Class path given to the Java VM:\r\n  (none)\r\n");
+}
+
+// The directory has changed since the VM was created: relative entries are
+// checked where the VM looked for them, and shown as they were given.
+TEST(ClassPathReport, ChecksRelativeEntriesAgainstTheDirectoryAtCreation) {
+  EXPECT_EQ(FormatClassPathReport("app.jar;lib;C:\\x.jar", "C:\\missing", ExistsUnlessMissing),
+            "Class path given to the Java VM:\r\n"
+            "  app.jar  <- does not exist\r\n"
+            "  lib  <- does not exist\r\n"
+            "  C:\\x.jar\r\n");
+  struct Case {
+    const char* base;
+    const char* entry;
+    const char* resolved;
+  };
+  const Case cases[] = {
+      {"C:\\app", "lib\\a.jar", "C:\\app\\lib\\a.jar"},
+      {"C:\\", "a.jar", "C:\\a.jar"},
+      {"C:\\app", "..\\a.jar", "C:\\app\\..\\a.jar"},
+      {"C:\\app", "\\lib\\a.jar", "C:\\lib\\a.jar"},
+      {"C:\\app", "/lib/a.jar", "C:/lib/a.jar"},
+      {"C:\\app", "D:\\a.jar", "D:\\a.jar"},
+      {"C:\\app", "D:a.jar", "D:a.jar"},
+      {"C:\\app", "\\\\server\\share\\a.jar", "\\\\server\\share\\a.jar"},
+      {"\\\\server\\share\\app", "a.jar", "\\\\server\\share\\app\\a.jar"},
+      {"\\\\server\\share\\app", "\\a.jar", "\\a.jar"},
+      {"", "a.jar", "a.jar"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveAgainst(c.base, c.entry), c.resolved) << c.base << " + " << c.entry;
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ bool HasArchiveTime(const std::string& path) {
   return file && GetFileTime(file.get(), nullptr, nullptr, &time) && CompareFileTime(&time, &kArchiveTime) == 0;
 }
 
+bool WriteFileWithTime(const std::string& path, const std::string& data, FILETIME time) {
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD written = 0;
+  return file && WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+         SetFileTime(file.get(), nullptr, nullptr, &time);
+}
+
 void RemoveArchives(const std::string& directory) {
   DeleteFileA((directory + "\\a.jar").c_str());
   DeleteFileA((directory + "\\b.zip").c_str());
@@ -62,6 +69,7 @@ class Extraction : public ::testing::Test {
     RemoveArchives(temporaryDirectory_);
   }
   void TearDown() override {
+    ReleaseExtractedArchives();
     RemoveArchives(temporaryDirectory_);
     RemoveArchives(workDirectory_ + "\\" + kStoredMainClass);
     DeleteFileA((workDirectory_ + "\\a.jar").c_str());
@@ -132,6 +140,26 @@ TEST_F(Extraction, ArchiveThatCannotBeWrittenStopsTheExtraction) {
   EXPECT_EQ(launcherConfig.classPath, "Tamo.jar;lib");
   EXPECT_EQ(error, "Cannot write the embedded archive " + temporaryDirectory_ + "\\a.jar\n\nReason: " +
                        SystemText(ERROR_PATH_NOT_FOUND) + "\n");
+}
+
+// An older copy of an archive is there and the new one cannot be written (a
+// directory in the way of its partial name stands for a full disk or a
+// quota): the old copy must not run, so the failure is reported and the
+// class path stays as configured.
+TEST_F(Extraction, OlderCopyThatCannotBeReplacedIsReportedNotUsed) {
+  CreateDirectoryA(temporaryDirectory_.c_str(), nullptr);
+  const std::string a = temporaryDirectory_ + "\\a.jar";
+  ASSERT_TRUE(WriteFileWithTime(a, "old jar a\n", kArchiveTime));
+  ASSERT_TRUE(CreateDirectoryA((a + ".vtpart").c_str(), nullptr));
+
+  CapturedStreams streams;
+  ExtractArchives();
+  std::string error = streams.TakeError();
+  RemoveDirectoryA((a + ".vtpart").c_str());
+
+  EXPECT_EQ(launcherConfig.classPath, "Tamo.jar;lib");
+  EXPECT_EQ(error, "Cannot write the embedded archive " + a + "\n\nReason: " + SystemText(ERROR_ACCESS_DENIED) + "\n");
+  EXPECT_EQ(ReadWholeFile(a), "old jar a\n");
 }
 
 // The stored main class names a directory; one that is no plain name would

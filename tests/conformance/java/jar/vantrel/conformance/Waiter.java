@@ -1,18 +1,20 @@
 package vantrel.conformance;
 
-import java.util.concurrent.CountDownLatch;
-
 // main("stop") releases a main(...) that is waiting, as a service's stop call
 // releases its start call.
 public class Waiter {
-  private static final CountDownLatch stop = new CountDownLatch(1);
+  private static final Object lock = new Object();
+  private static boolean stopped;
 
   public static void main(String[] args) throws InterruptedException {
-    if (args.length > 0 && args[0].equals("stop")) {
-      stop.countDown();
-      return;
+    synchronized (lock) {
+      if (args.length > 0 && args[0].equals("stop")) {
+        stopped = true;
+        lock.notifyAll();
+        return;
+      }
+      while (!stopped) lock.wait();
     }
-    stop.await();
     System.out.println("woken");
   }
 }
