@@ -7,46 +7,64 @@ namespace {
 constexpr std::string_view kHeading = "\n\nDetails:\n";
 constexpr std::string_view kShortenedHeading = "\n\nDetails (shortened: an event-log entry holds at most ";
 
-void AppendNumber(std::string* text, std::size_t number) {
+void Append(TextBuffer* text, std::string_view part) { AppendText(text, part.data(), part.size()); }
+
+void AppendNumber(TextBuffer* text, std::size_t number) {
   char digits[24];
-  std::size_t count = 0;
+  std::size_t count = sizeof digits;
   do {
-    digits[count++] = static_cast<char>('0' + number % 10);
+    digits[--count] = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number != 0);
-  while (count != 0) *text += digits[--count];
+  AppendText(text, digits + count, sizeof digits - count);
 }
 
 // Stands in for the details left out. ASCII: each byte is one unit.
-std::string OmissionLine(std::size_t leftOut) {
-  std::string line = "[... ";
-  AppendNumber(&line, leftOut);
-  line += " characters left out ...]\r\n";
-  return line;
+void AppendOmissionLine(TextBuffer* text, std::size_t leftOut) {
+  Append(text, "[... ");
+  AppendNumber(text, leftOut);
+  Append(text, " characters left out ...]\r\n");
+}
+
+// The omission line's length at its longest, for a count of at most
+// `leftOut`, with a line end before it.
+std::size_t OmissionLineLimit(std::size_t leftOut) {
+  std::size_t digits = 1;
+  while (leftOut >= 10) {
+    leftOut /= 10;
+    ++digits;
+  }
+  return std::string_view("\r\n[... ").size() + digits + std::string_view(" characters left out ...]\r\n").size();
+}
+
+std::string_view View(const TextBuffer& text) {
+  return text.data == nullptr ? std::string_view() : std::string_view(text.data, text.length);
 }
 
 }  // namespace
 
-std::string EventTextWithDetails(std::string_view message, std::string_view details, bool utf8,
-                                 std::size_t limit) {
-  std::string text;
-  text.reserve(message.size() + kShortenedHeading.size() + 32 + details.size());
-  text.append(message).append(kHeading);
+TextBuffer EventTextWithDetails(std::string_view message, std::string_view details, bool utf8,
+                                std::size_t limit) {
+  TextBuffer text = {};
   const std::size_t detailUnits = Utf16Length(details, utf8);
-  if (Utf16Length(text, utf8) + detailUnits < limit) return text.append(details);
+  if (Utf16Length(message, utf8) + kHeading.size() + detailUnits < limit) {
+    Append(&text, message);
+    Append(&text, kHeading);
+    Append(&text, details);
+    return text;
+  }
 
   // Said at the top, where a reader starts, and where the gap is.
-  text.resize(message.size());
-  text.append(kShortenedHeading);
+  Append(&text, message);
+  Append(&text, kShortenedHeading);
   AppendNumber(&text, limit);
-  text += " characters):\n";
-  const std::size_t headerUnits = Utf16Length(text, utf8);
-  // The line at its longest: its count is at most detailUnits, and a line
-  // end may go before it.
-  const std::size_t lineUnits = OmissionLine(detailUnits).size() + 2;
+  Append(&text, " characters):\n");
+  const std::size_t headerUnits = Utf16Length(View(text), utf8);
+  const std::size_t lineUnits = OmissionLineLimit(detailUnits);
   if (headerUnits + lineUnits >= limit) {
     // Not even the message fits with the line: it is cut, the details go.
-    text.resize(PrefixOfUnits(text, limit == 0 ? 0 : limit - 1, utf8));
+    text.length = static_cast<std::uint32_t>(PrefixOfUnits(View(text), limit == 0 ? 0 : limit - 1, utf8));
+    if (text.data != nullptr) text.data[text.length] = '\0';
     return text;
   }
   const std::size_t room = limit - 1 - headerUnits - lineUnits;
@@ -69,10 +87,9 @@ std::string EventTextWithDetails(std::string_view message, std::string_view deta
     tailStart = lineStart + 1;
   }
 
-  std::string_view head = details.substr(0, headEnd);
-  text.append(head);
-  if (!head.empty() && head.back() != '\n') text += "\r\n";
-  text += OmissionLine(Utf16Length(details.substr(headEnd, tailStart - headEnd), utf8));
-  text.append(details.substr(tailStart));
+  Append(&text, details.substr(0, headEnd));
+  if (headEnd != 0 && details[headEnd - 1] != '\n') Append(&text, "\r\n");
+  AppendOmissionLine(&text, Utf16Length(details.substr(headEnd, tailStart - headEnd), utf8));
+  Append(&text, details.substr(tailStart));
   return text;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
+
+#include "base/text_buffer.h"
 
 // The most UTF-16 units one insertion string of an event-log entry may
 // hold, its terminator not counted: ReportEvent refuses a longer one, and
@@ -15,6 +16,7 @@ inline constexpr std::size_t kEventTextLimit = 31839;
 // counts one), the heading says that the details are shortened and why, and
 // the details keep their beginning and their end and lose the middle, cut
 // at line ends where the lines allow and never inside a character; a line
-// in their place says how many characters were left out.
-std::string EventTextWithDetails(std::string_view message, std::string_view details, bool utf8,
-                                 std::size_t limit = kEventTextLimit);
+// in their place says how many characters were left out. The caller frees
+// the text (FreeTextBuffer).
+TextBuffer EventTextWithDetails(std::string_view message, std::string_view details, bool utf8,
+                                std::size_t limit = kEventTextLimit);

@@ -12,6 +12,7 @@
 #include "base/format.h"
 #include "base/last_error.h"
 #include "base/process.h"
+#include "base/text_buffer.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "config/resource_ids.h"
@@ -216,10 +217,13 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
                       reinterpret_cast<LPARAM>(&texts));
       break;
     }
-    case kEventLog:
+    case kEventLog: {
       // Shortened to what one entry takes: a longer one would be lost whole.
-      LogEvent(true, EventTextWithDetails(message, details, AnsiCodePageIsUtf8()).c_str());
+      TextBuffer text = EventTextWithDetails(message, details, AnsiCodePageIsUtf8());
+      LogEvent(true, text.data != nullptr ? text.data : "");
+      FreeTextBuffer(&text);
       break;
+    }
   }
 }
 

@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view message = bar == std::string_view::npos ? rest : rest.substr(0, bar);
   std::string_view details = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
 
-  std::string text = EventTextWithDetails(message, details, utf8, limit);
+  TextBuffer buffer = EventTextWithDetails(message, details, utf8, limit);
+  std::string text = buffer.data != nullptr ? std::string(buffer.data, buffer.length) : std::string();
+  FreeTextBuffer(&buffer);
   std::string whole = std::string(message) + "\n\nDetails:\n" + std::string(details);
   if (Utf16Length(whole, utf8) < limit) {
     if (text != whole) std::abort();

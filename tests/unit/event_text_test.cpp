@@ -8,6 +8,15 @@
 
 namespace {
 
+// The text as a string, its buffer freed.
+std::string EventText(std::string_view message, std::string_view details, bool utf8,
+                      std::size_t limit = kEventTextLimit) {
+  TextBuffer text = EventTextWithDetails(message, details, utf8, limit);
+  std::string copy = text.data != nullptr ? std::string(text.data, text.length) : std::string();
+  FreeTextBuffer(&text);
+  return copy;
+}
+
 constexpr char kMessage[] = "Class not found: com/tamo/ui/TamoLauncher";
 constexpr char kHeader[] = "Class not found: com/tamo/ui/TamoLauncher\n\nDetails:\n";
 constexpr char kShortenedHeader[] =
@@ -61,18 +70,18 @@ TEST(EventTextWithDetails, TextBelowTheLimitIsTheMessageAndTheDetailsUnchanged) 
   const std::size_t room = kEventTextLimit - 1 - header.size();
   for (const std::string& details : {std::string(), std::string("one line\r\n"), std::string(room, 'x')}) {
     SCOPED_TRACE(details.size());
-    EXPECT_EQ(EventTextWithDetails(kMessage, details, false), header + details);
-    EXPECT_EQ(EventTextWithDetails(kMessage, details, true), header + details);
+    EXPECT_EQ(EventText(kMessage, details, false), header + details);
+    EXPECT_EQ(EventText(kMessage, details, true), header + details);
   }
   // One unit more reaches the limit: shortened.
-  std::string text = EventTextWithDetails(kMessage, std::string(room + 1, 'x'), false);
+  std::string text = EventText(kMessage, std::string(room + 1, 'x'), false);
   EXPECT_LT(text.size(), kEventTextLimit);
   EXPECT_EQ(text.substr(0, std::string(kShortenedHeader).size()), kShortenedHeader);
   // In UTF-8 the limit counts characters, not bytes: 30000 Cyrillic letters
   // (60000 bytes) fit.
   std::string cyrillic;
   for (int i = 0; i < 30000; ++i) cyrillic += "\xD0\x96";
-  EXPECT_EQ(EventTextWithDetails(kMessage, cyrillic, true), header + cyrillic);
+  EXPECT_EQ(EventText(kMessage, cyrillic, true), header + cyrillic);
 }
 
 // Over the limit the details keep whole lines from their beginning and their
@@ -92,7 +101,7 @@ TEST(EventTextWithDetails, LongDetailsKeepBothEndsInWholeLinesAndCountTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string text = EventTextWithDetails(kMessage, c.details, c.utf8);
+    std::string text = EventText(kMessage, c.details, c.utf8);
     EXPECT_LT(Utf16Length(text, c.utf8), kEventTextLimit);
     EXPECT_TRUE(WholeCharacters(text));
     Shortened parts = Split(text);
@@ -121,7 +130,7 @@ TEST(EventTextWithDetails, SingleLongLineIsCutBetweenCharacters) {
     SCOPED_TRACE(shift);
     std::string details(shift, 'a');
     while (details.size() < 120000) details += "\xF0\x9F\x98\x80;\xE4\xB8\xAD";  // U+1F600 ; 中
-    std::string text = EventTextWithDetails(kMessage, details, true);
+    std::string text = EventText(kMessage, details, true);
     EXPECT_LT(Utf16Length(text, true), kEventTextLimit);
     EXPECT_TRUE(WholeCharacters(text));
     Shortened parts = Split(text);
@@ -138,7 +147,7 @@ TEST(EventTextWithDetails, SingleLongLineIsCutBetweenCharacters) {
 TEST(EventTextWithDetails, MessageOverTheLimitIsCut) {
   for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{20}, std::size_t{100}}) {
     SCOPED_TRACE(limit);
-    std::string text = EventTextWithDetails(std::string(500, 'm'), "details\r\n", false, limit);
+    std::string text = EventText(std::string(500, 'm'), "details\r\n", false, limit);
     EXPECT_LT(text.size(), std::max<std::size_t>(limit, 1));
     EXPECT_EQ(text, std::string(text.size(), 'm'));
   }
