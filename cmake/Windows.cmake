@@ -20,6 +20,9 @@ string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
 foreach(layer IN LISTS VANTREL_LAYERS)
   target_compile_options(${layer} PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
 endforeach()
+# GCC 12's link-time optimisation stops with an internal compiler error
+# (binds_to_current_def_p, in vector::emplace_back) when this file takes part.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/event_text.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
 
 # vantrel_add_launcher(NAME RC_FILE): a launcher executable bin/NAME.exe whose
 # resources come from RC_FILE (which includes resources/common.rci and an

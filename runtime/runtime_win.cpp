@@ -7,7 +7,6 @@
 
 #include <shlobj.h>
 
-#include "archives/archives.h"
 #include "base/allocation.h"
 #include "base/command_line.h"
 #include "base/last_error.h"
@@ -438,11 +437,9 @@ bool RunMainClass(int count, char** vector, bool attach) {
   // The thread may end only detached, or DestroyJavaVM would wait for it.
   bool ran = PublishLauncherProperties(env, calls) && CallMain(env, count, vector, calls);
   if (attach) javaRuntime.vm->DetachCurrentThread();
-  if (!ran) return false;
-  // WinMain starts it once the VM is destroyed, whatever main did; a service
-  // in console message mode starts it here.
-  if (messageTarget.mode == kConsole && messageTarget.runningAsService) ScheduleArchiveRemoval();
-  return true;
+  // The archives' clean-up is started by whoever ends the run: WinMain once
+  // the VM is destroyed, a service when it reports its stop, the exit hook.
+  return ran;
 }
 
 void StopJavaVM(void (*beforeUnload)()) {

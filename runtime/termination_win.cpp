@@ -15,11 +15,12 @@ constexpr char kAbortMessage[] = "JVM has aborted due to an internal error.";
 // Set once by the main thread before the VM exists.
 void (*beforeExit)() = nullptr;
 
-// What both hooks do before the process ends.
+// What both hooks do before the process ends. A service reports its stop
+// first, and schedules the clean-up itself as it does so.
 void FinishLauncher() {
+  if (beforeExit != nullptr) beforeExit();
   ScheduleArchiveRemoval();
   if (messageTarget.mode == kWindows) ReleaseSingleInstanceMutex();
-  if (beforeExit != nullptr) beforeExit();
 }
 
 }  // namespace

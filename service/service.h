@@ -2,20 +2,27 @@
 
 #include "base/windows_api.h"
 
+// After the install or uninstall switch, as the only other argument: the
+// command shows nothing, not even on failure; its exit code tells.
+inline constexpr char kQuietSwitch[] = "-quiet";
+
 // Called before anything can report: true when the command line is the
 // service's run switch, the way the control manager starts the launcher.
 // Every message of such a process then goes to the event log under the
 // service's name (runningAsService is set), from the first one on: before
 // the process connects to the control manager a message box would block it
-// unseen, and the control manager would wait for it in vain.
+// unseen, and the control manager would wait for it in vain. The quiet form
+// of the install and uninstall switches silences every message
+// (messageTarget.quiet) from the first one on, and gives false.
 bool PrepareServiceRun(int count, char** vector);
 
-// Handles the install, uninstall and service-run switches. count and vector
-// are the launcher's split command line, element 0 the reserved slot. True
-// when a switch was recognised and handled, whatever the outcome; *exitCode
-// is then the process's exit code: 0, or for an install or uninstall that
-// failed the system's error code of the failure (ERROR_SERVICE_EXISTS when
-// installing a service that exists), never 0.
+// Handles the install, uninstall and service-run switches, and the quiet
+// forms of the first two. count and vector are the launcher's split command
+// line, element 0 the reserved slot. True when a switch was recognised and
+// handled, whatever the outcome; *exitCode is then the process's exit code:
+// 0, or for an install or uninstall that failed the system's error code of
+// the failure (ERROR_SERVICE_EXISTS when installing a service that exists),
+// never 0.
 bool HandleServiceCommand(int count, char** vector, DWORD* exitCode);
 
 enum class ServiceQuery {
@@ -28,15 +35,17 @@ enum class ServiceQuery {
 ServiceQuery QueryServiceInstalled(const char* name);
 
 // Creates the service (command line: the launcher's quoted path and the run
-// switch), registers its event-log source and writes its description when
-// there is one. 0 on success; otherwise the system's error code, never 0,
+// switch), gives it its description when there is one (through the control
+// manager) and registers its event-log source. 0 on success; otherwise the system's error code, never 0,
 // after showing its text. A registry failure after the service was created
 // leaves it installed.
 DWORD InstallService(const char* name, const char* description);
 
-// Deletes the service without stopping it. 0, or the system's error code
-// (never 0) after showing its text.
-DWORD UninstallService(const char* name);
+// Stops the service when it runs (waiting for it as long as its stop may
+// take; *stopped then tells), then deletes it. 0, or the system's error code
+// (never 0) after showing its text: a service that could not be stopped,
+// ERROR_SERVICE_REQUEST_TIMEOUT among others, is not deleted.
+DWORD UninstallService(const char* name, bool* stopped);
 
 // Runs the launcher as the configured service: connects to the control
 // manager and, once the service has stopped, ends the process with exit code

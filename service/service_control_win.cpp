@@ -4,9 +4,12 @@
 #include "service/service.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
+#include "archives/archives.h"
+#include "base/format.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "config/resource_ids.h"
@@ -16,7 +19,6 @@
 
 namespace {
 
-constexpr DWORD kStopWaitHintMs = 40000;
 constexpr DWORD kStopTimeLimitMs = 30000;
 constexpr DWORD kFailedStartCode = 1013;
 
@@ -99,6 +101,7 @@ void WINAPI ServiceMain(DWORD, LPSTR*) noexcept {
   if (!RegisterServiceEventSource(name)) {
     // Nothing can be logged under the service's name: it stops at once, as
     // a failed start, rather than leave the control manager waiting.
+    ScheduleArchiveRemoval();
     ReportServiceStopped(false);
     DeregisterServiceEventSource();
     serviceRun.stopReported = true;
@@ -134,11 +137,37 @@ void WINAPI ServiceMain(DWORD, LPSTR*) noexcept {
   } else {
     ShowError(config.msgServiceCannotStart.c_str(), name);
   }
+  // The process ends right after this report (the Java side is over, or the
+  // watchdog gave up on it), and the clean-up copy waits for that end: not
+  // started any earlier, while the application may still use the archives.
+  // Once per process, also when the VM's exit hook asks again.
+  ScheduleArchiveRemoval();
   ReportServiceStopped(javaRan);
   // Messages of threads that still run go on reaching the log, each on a
   // source of its own.
   DeregisterServiceEventSource();
   serviceRun.stopReported = true;
+}
+
+// "SWITCH -quiet": the install or uninstall switch in its quiet form.
+bool IsQuietForm(int count, char** vector, const std::string& installSwitch, const std::string& uninstallSwitch) {
+  return count == 3 && std::strcmp(vector[2], kQuietSwitch) == 0 &&
+         (installSwitch == vector[1] || uninstallSwitch == vector[1]);
+}
+
+// What an uninstall says: with a running service stopped first, the stop's
+// message above the removal's.
+void ShowUninstalled(const LauncherConfig& config, bool stopped) {
+  const char* name = config.serviceName.c_str();
+  if (!stopped) {
+    ShowInfo(config.msgServiceUninstalled.c_str(), name);
+    return;
+  }
+  char stoppedText[4096];
+  char removedText[4096];
+  FormatInto(stoppedText, sizeof stoppedText, config.msgServiceStopped.c_str(), name);
+  FormatInto(removedText, sizeof removedText, config.msgServiceUninstalled.c_str(), name);
+  ShowInfo("%s\n%s", stoppedText, removedText);
 }
 
 }  // namespace
@@ -167,18 +196,24 @@ bool RunAsService() {
 }
 
 bool PrepareServiceRun(int count, char** vector) {
-  if (count != 2) return false;
+  if (count != 2 && count != 3) return false;
   // Loaded again, unchanged, with the rest of the configuration.
   std::string name = LoadConfigString(nullptr, config_id::kServiceName);
-  if (name.empty() || LoadConfigString(nullptr, config_id::kServiceRunSwitch) != vector[1]) return false;
+  if (name.empty()) return false;
+  if (IsQuietForm(count, vector, LoadConfigString(nullptr, config_id::kInstallSwitch),
+                  LoadConfigString(nullptr, config_id::kUninstallSwitch))) {
+    messageTarget.quiet = true;
+    return false;
+  }
+  if (count != 2 || LoadConfigString(nullptr, config_id::kServiceRunSwitch) != vector[1]) return false;
   launcherConfig.serviceName = std::move(name);
   messageTarget.runningAsService = true;
   return true;
 }
 
 bool HandleServiceCommand(int count, char** vector, DWORD* exitCode) {
-  if (count != 2) return false;
   const LauncherConfig& config = launcherConfig;
+  if (count != 2 && !IsQuietForm(count, vector, config.installSwitch, config.uninstallSwitch)) return false;
   const char* argument = vector[1];
   const char* name = config.serviceName.c_str();
   *exitCode = 0;
@@ -195,10 +230,13 @@ bool HandleServiceCommand(int count, char** vector, DWORD* exitCode) {
       if (*exitCode == 0) ShowInfo(config.msgServiceInstalled.c_str(), name);
     }
   } else if (config.uninstallSwitch == argument) {
-    *exitCode = UninstallService(name);
-    if (*exitCode == 0) ShowInfo(config.msgServiceUninstalled.c_str(), name);
+    bool stopped = false;
+    *exitCode = UninstallService(name, &stopped);
+    if (*exitCode == 0) ShowUninstalled(config, stopped);
   } else if (config.serviceRunSwitch == argument) {
-    RunAsService();
+    // Without the control manager (started by hand) the service never ran,
+    // but the archives were extracted.
+    if (!RunAsService()) ScheduleArchiveRemoval();
   } else {
     return false;
   }

@@ -1,5 +1,5 @@
-// Installing and removing the service: the control manager's entry and the
-// registry values of its event-log source and description.
+// Installing and removing the service: the control manager's entry, its
+// description and the registry values of its event-log source.
 
 #include "service/service.h"
 
@@ -28,8 +28,8 @@ constexpr std::size_t kLineSize = kLineLimit * 3 + 1;
 
 constexpr char kCommandLineFormat[] = "\"%s\" %s";
 constexpr char kEventLogKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
-constexpr char kServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\";
 constexpr DWORD kAllEventTypes = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+constexpr DWORD kStopPollMs = 200;
 
 // Formats into a fixed buffer. False, with ERROR_FILENAME_EXCED_RANGE as the
 // last error, when the text would not fit.
@@ -122,9 +122,8 @@ DWORD InstallService(const char* name, const char* description) {
   char path[kPathBufferSize];
   char commandLine[kLineSize];
   char eventLogKey[kLineSize];
-  char serviceKey[kLineSize];
   if (!ReadLauncherPath(path) || !FormatFixed(commandLine, kCommandLineFormat, path, config.serviceRunSwitch.c_str()) ||
-      !FormatFixed(eventLogKey, "%s%s", kEventLogKey, name) || !FormatFixed(serviceKey, "%s%s", kServiceKey, name)) {
+      !FormatFixed(eventLogKey, "%s%s", kEventLogKey, name)) {
     return ReportFailure();
   }
 
@@ -139,6 +138,13 @@ DWORD InstallService(const char* name, const char* description) {
     std::free(dependencies);
   }
   if (!service) return ReportFailure();
+  // Through the control manager, which stores it as Windows' own tools do
+  // (REG_SZ). Wine's control manager skips, at its next start, every service
+  // whose description is a REG_EXPAND_SZ value: the service would vanish.
+  if (description != nullptr && description[0] != '\0') {
+    SERVICE_DESCRIPTIONA text = {const_cast<char*>(description)};
+    if (!ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_DESCRIPTION, &text)) return ReportFailure();
+  }
   service.reset();
   manager.reset();
 
@@ -148,20 +154,49 @@ DWORD InstallService(const char* name, const char* description) {
       !WriteRegistryDword(HKEY_LOCAL_MACHINE, eventLogKey, "TypesSupported", kAllEventTypes)) {
     return ReportFailure();
   }
-  if (description == nullptr || description[0] == '\0') return 0;
-  if (!WriteRegistryExpandString(HKEY_LOCAL_MACHINE, serviceKey, "Description", description)) {
-    return ReportFailure();
-  }
   return 0;
 }
 
-DWORD UninstallService(const char* name) {
+namespace {
+
+// Asks a running service to stop and waits for its stopped report, at most
+// as long as the service's own stop may take. True once it has stopped (or
+// was stopped already); false with the reason as the last error:
+// ERROR_SERVICE_REQUEST_TIMEOUT when it did not stop in time.
+bool StopService(SC_HANDLE service, bool* wasRunning) {
+  SERVICE_STATUS status = {};
+  if (!QueryServiceStatus(service, &status)) return false;
+  *wasRunning = status.dwCurrentState != SERVICE_STOPPED;
+  if (!*wasRunning) return true;
+  // A stop already under way is waited for, not asked for again.
+  if (status.dwCurrentState != SERVICE_STOP_PENDING && !ControlService(service, SERVICE_CONTROL_STOP, &status) &&
+      GetLastError() != ERROR_SERVICE_NOT_ACTIVE) {
+    return false;
+  }
+  for (DWORD waited = 0; waited < kStopWaitHintMs; waited += kStopPollMs) {
+    if (!QueryServiceStatus(service, &status)) return false;
+    if (status.dwCurrentState == SERVICE_STOPPED) return true;
+    Sleep(kStopPollMs);
+  }
+  SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+  return false;
+}
+
+}  // namespace
+
+DWORD UninstallService(const char* name, bool* stopped) {
+  *stopped = false;
   UniqueServiceHandle manager(OpenSCManagerA(nullptr, SERVICES_ACTIVE_DATABASEA, SC_MANAGER_ALL_ACCESS));
   if (!manager) {
     return ReportFailure();
   }
-  UniqueServiceHandle service(OpenServiceA(manager.get(), name, DELETE));
+  UniqueServiceHandle service(OpenServiceA(manager.get(), name, DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS));
   if (!service) {
+    return ReportFailure();
+  }
+  // A service deleted while it runs would stay, marked for deletion, until
+  // it stops; its files could not be removed meanwhile.
+  if (!StopService(service.get(), stopped)) {
     return ReportFailure();
   }
   if (!DeleteService(service.get())) {
@@ -169,4 +204,3 @@ DWORD UninstallService(const char* name) {
   }
   return 0;
 }
-

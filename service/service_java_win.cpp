@@ -1,10 +1,8 @@
 // The Java side of the service: the worker that starts the VM and runs the
 // main class, and the stop action that a stop control starts.
 
-#include <cstdlib>
 #include <string>
 
-#include "archives/archives.h"
 #include "base/command_line.h"
 #include "config/configuration.h"
 #include "runtime/java_vm.h"
@@ -66,16 +64,18 @@ DWORD WINAPI ServiceWorkerThread(void*) noexcept {
   serviceRun.javaRunning = StartJavaVM();
   vmProgress = serviceRun.javaRunning ? kVmReady : kVmFailed;
   if (!serviceRun.javaRunning) {
-    ScheduleArchiveRemoval();
     SignalServiceStop();
     return 0;
   }
   serviceRun.javaRunning = RunMainClassWith(launcherConfig.serviceStartArguments, false);
-  // However main ended, the archives go once the process has ended (the
-  // service ends it with TerminateProcess, past WinMain's own clean-up).
-  ScheduleArchiveRemoval();
-  // The reason has been reported; the control manager sees the process end.
-  if (!serviceRun.javaRunning) std::exit(-1);
+  if (!serviceRun.javaRunning) {
+    // The reason has been reported. The service stops as a failed start, and
+    // the process ends right after that report, the VM with it. (Ending the
+    // process from here with exit() left it hanging under Wine, reported as
+    // running, for minutes.)
+    SignalServiceStop();
+    return 0;
+  }
   StopJavaVM(MarkVmGone);
   SignalServiceStop();
   return 0;

@@ -9,6 +9,11 @@
 
 #include <atomic>
 
+// The longest a stop may take: the hint the service gives with its stop
+// pending report (its watchdog ends the Java side 30 s after the stop
+// control), and how long an uninstall waits for a running service to stop.
+inline constexpr DWORD kStopWaitHintMs = 40000;
+
 // One run of the service.
 //
 // Threads: ServiceMain makes stopEvent before the control handler exists;

@@ -24,6 +24,7 @@ enum MessageMode : std::int32_t {
 struct MessageTarget {
   MessageMode mode = kConsole;    // from the executable's subsystem
   bool runningAsService = false;  // every message goes to the event log
+  bool quiet = false;             // no message at all: the exit code tells
   HINSTANCE instance = nullptr;   // the module that holds the details dialog
 };
 extern MessageTarget messageTarget;

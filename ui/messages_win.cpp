@@ -12,9 +12,11 @@
 #include "base/format.h"
 #include "base/last_error.h"
 #include "base/process.h"
+#include "base/text_buffer.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "config/resource_ids.h"
+#include "ui/event_text.h"
 
 MessageTarget messageTarget;
 std::atomic<bool> showErrors = true;
@@ -130,6 +132,7 @@ void WriteStreamText(std::FILE* stream, const char* text, std::size_t length) {
 }
 
 void ReportMessage(bool isError, const char* text) {
+  if (messageTarget.quiet) return;
   switch (EffectiveMode()) {
     case kConsole:
       WriteLine(isError ? stderr : stdout, text);
@@ -199,6 +202,7 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
   FormatInto(message, sizeof message, format, arguments);
   va_end(arguments);
   if (details == nullptr) details = "";
+  if (messageTarget.quiet) return;
 
   switch (EffectiveMode()) {
     case kConsole:
@@ -214,11 +218,10 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
       break;
     }
     case kEventLog: {
-      std::size_t size = std::strlen(message) + std::strlen(details) + 256;
-      char* text = static_cast<char*>(AllocateZeroed(size, 1));
-      FormatInto(text, size, "%s\n\nDetails:\n%s", message, details);
-      LogEvent(true, text);
-      std::free(text);
+      // Shortened to what one entry takes: a longer one would be lost whole.
+      TextBuffer text = EventTextWithDetails(message, details, AnsiCodePageIsUtf8());
+      LogEvent(true, text.data != nullptr ? text.data : "");
+      FreeTextBuffer(&text);
       break;
     }
   }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -28,8 +29,12 @@
 #include <vector>
 
 #include "config/resource_ids.h"
+#include "tests/e2e/archive_case.h"
+#include "tests/harness/real_java_vm.h"
 #include "tests/e2e/launcher_case.h"
 #include "tools/watch/watch.h"
+
+#include <tlhelp32.h>
 
 namespace {
 
@@ -40,10 +45,13 @@ constexpr DWORD kStateTimeoutMs = 20000;
 
 // ---------------------------------------------------------------- services
 
-// Deletes the named service and its event-log source when the test ends.
+// Deletes the named service and its event-log source when the test ends,
+// unless it is to be kept for a later run.
 struct InstalledService {
   explicit InstalledService(std::string serviceName) : name(std::move(serviceName)) { Remove(); }
-  ~InstalledService() { Remove(); }
+  ~InstalledService() {
+    if (!keep) Remove();
+  }
   void Remove() const {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (manager == nullptr) return;
@@ -58,6 +66,7 @@ struct InstalledService {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, (kEventLogKey + name).c_str());
   }
   std::string name;
+  bool keep = false;
 };
 
 struct ServiceConfig {
@@ -214,6 +223,7 @@ struct ServiceCase {
   // launchers of later runs.
   std::wstring Launcher() {
     launcher = MakeLauncher(application.directory, application.settings, base, codePage);
+    if (!archives.empty()) WriteArchiveResource(launcher, archives);
     return launcher;
   }
   std::string LauncherPath() const { return Narrow(launcher); }
@@ -239,6 +249,7 @@ struct ServiceCase {
   std::wstring launcher;
   const wchar_t* base = L"vantrel.exe";  // the launcher of the build that is copied
   UINT codePage = CP_ACP;                // of the settings' texts
+  std::vector<EmbeddedArchive> archives;  // written into the launcher when there are any
 };
 
 constexpr char kDamagedArchives[] =
@@ -266,6 +277,31 @@ bool WaitForFile(const std::string& path) {
     Sleep(50);
   }
   return false;
+}
+
+// Polls until the file is gone.
+bool WaitForFileGone(const std::string& path) {
+  for (DWORD waited = 0; waited < kTimeoutMs; waited += 50) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// The running processes that `parent` started from an executable named
+// `file` (Wine may give a console program a console host of its own).
+std::vector<DWORD> ChildProcesses(DWORD parent, const wchar_t* file) {
+  std::vector<DWORD> children;
+  UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, file) == 0) {
+      children.push_back(entry.th32ProcessID);
+    }
+  }
+  return children;
 }
 
 void ExpectOnlyWindow(const Outcome& outcome, const char* caption, const std::string& text) {
@@ -456,8 +492,9 @@ TEST(ServiceInstall, RegistersServiceEventSourceAndDescription) {
     if (c.description == nullptr) {
       EXPECT_FALSE(description.has_value());
     } else {
+      // Written by the control manager, as Windows' own tools write it.
       ASSERT_TRUE(description.has_value());
-      EXPECT_EQ(description->type, static_cast<DWORD>(REG_EXPAND_SZ));
+      EXPECT_EQ(description->type, static_cast<DWORD>(REG_SZ));
       EXPECT_EQ(description->bytes, std::string(c.description) + std::string(1, '\0'));
     }
   }
@@ -550,6 +587,136 @@ TEST(ServiceInstall, ControlManagerRefusalShowsReasonAndFails) {
     ExpectOnlyWindow(outcome, "Error", SystemText(ERROR_INVALID_NAME));
     EXPECT_EQ(outcome.exitCode, static_cast<DWORD>(ERROR_INVALID_NAME));
   }
+}
+
+// A running service is stopped before it is deleted (a service deleted while
+// it runs stays, marked for deletion, until it stops), and the message says
+// both, in the configured texts.
+TEST(ServiceInstall, UninstallStopsARunningServiceFirstAndSaysSo) {
+  ServiceCase service("VtUninstallRunning", "write {dir}\\started.txt up\nwait-stop stop\n");
+  Set(service.application, config_id::kServiceStopArguments, "stop");
+  service.Install();
+  DWORD processId = 0;
+  {
+    Service control(service.service.name);
+    ASSERT_TRUE(control.Start());
+    Status running = control.WaitFor(SERVICE_RUNNING);
+    ASSERT_EQ(running.state, static_cast<DWORD>(SERVICE_RUNNING));
+    processId = running.processId;
+  }
+  ASSERT_TRUE(WaitForFile(service.application.directory + "\\started.txt"));
+  UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+  ASSERT_TRUE(process);
+
+  // The launcher that runs, not a new copy.
+  Outcome removed = RunLauncher(Launcher(service.launcher, {L"-uninstall"}));
+  ExpectOnlyWindow(removed, "Information",
+                   "Servicio VtUninstallRunning detenido.\nServicio desinstalado: VtUninstallRunning");
+  EXPECT_EQ(removed.exitCode, 0u);
+  EXPECT_FALSE(ServiceExists("VtUninstallRunning"));
+  EXPECT_EQ(WaitForSingleObject(process.get(), kStateTimeoutMs), WAIT_OBJECT_0);
+}
+
+BOOL CALLBACK AddVisibleWindow(HWND window, LPARAM lParam) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (IsWindowVisible(window) && owner != GetCurrentProcessId()) {
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
+  }
+  return TRUE;
+}
+
+// The visible top-level windows of other processes.
+std::vector<HWND> VisibleWindows() {
+  std::vector<HWND> windows;
+  EnumWindows(AddVisibleWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+// The texts of the visible windows that are not in `known`; each is answered
+// (a message box waiting for a click would hold the script).
+std::vector<std::string> NewWindows(const std::vector<HWND>& known) {
+  std::vector<std::string> texts;
+  for (HWND window : VisibleWindows()) {
+    if (std::find(known.begin(), known.end(), window) != known.end()) continue;
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    texts.push_back(text);
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+  }
+  return texts;
+}
+
+struct ScriptRun {
+  std::string out;                   // what the script wrote to standard output
+  std::vector<std::string> windows;  // the texts of the windows that appeared meanwhile
+};
+
+// Runs the batch file with `cmd /c`, as an installer does, with no console
+// window; records every window that appears until it has ended.
+ScriptRun RunScript(const std::string& directory, const char* script) {
+  ScriptRun run;
+  std::string outPath = directory + "\\script-out.txt";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  UniqueFile out(CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  EXPECT_TRUE(out);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out.get();
+  startup.hStdError = out.get();
+  std::string line = std::string("cmd.exe /c ") + script;
+  std::vector<HWND> known = VisibleWindows();
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, directory.c_str(),
+                      &startup, &started)) {
+    ADD_FAILURE() << "cmd did not start: " << GetLastError();
+    return run;
+  }
+  UniqueHandle process(started.hProcess), thread(started.hThread);
+  DWORD waited = 0;
+  while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT && waited < kTimeoutMs) {
+    waited += 50;
+    for (std::string& window : NewWindows(known)) run.windows.push_back(std::move(window));
+    known = VisibleWindows();
+  }
+  EXPECT_LT(waited, kTimeoutMs) << "the script did not end";
+  out.reset();
+  run.out = ReadBytes(outPath);
+  return run;
+}
+
+// An installer's script installs and removes the service with the quiet
+// switches: no window, also for a failure, and %ERRORLEVEL% tells how each
+// went (ERROR_SERVICE_EXISTS, ERROR_SERVICE_DOES_NOT_EXIST).
+TEST(ServiceInstall, QuietSwitchesShowNoWindowAndTellByTheExitCode) {
+  ServiceCase service("VtQuiet", "args\n");
+  service.Launcher();
+  const std::string& directory = service.application.directory;
+  WriteBytes(directory + "\\install.bat",
+             "@echo off\r\n"
+             "tamo.exe -install -quiet\r\necho install=%ERRORLEVEL%\r\n"
+             "tamo.exe -install -quiet\r\necho again=%ERRORLEVEL%\r\n");
+  WriteBytes(directory + "\\uninstall.bat",
+             "@echo off\r\n"
+             "tamo.exe -uninstall -quiet\r\necho uninstall=%ERRORLEVEL%\r\n"
+             "tamo.exe -uninstall -quiet\r\necho again=%ERRORLEVEL%\r\n");
+
+  ScriptRun install = RunScript(directory, "install.bat");
+  EXPECT_EQ(install.out, "install=0\r\nagain=1073\r\n");
+  EXPECT_EQ(install.windows, std::vector<std::string>{});
+  std::optional<ServiceConfig> config = QueryConfig("VtQuiet");
+  ASSERT_TRUE(config.has_value());
+  EXPECT_EQ(config->commandLine, "\"" + service.LauncherPath() + "\" " + kRunSwitch);
+  // The application never ran.
+  EXPECT_EQ(service.Output(), "");
+
+  ScriptRun uninstall = RunScript(directory, "uninstall.bat");
+  EXPECT_EQ(uninstall.out, "uninstall=0\r\nagain=1060\r\n");
+  EXPECT_EQ(uninstall.windows, std::vector<std::string>{});
+  EXPECT_FALSE(ServiceExists("VtQuiet"));
+  EXPECT_EQ(service.Output(), "");
 }
 
 // ---------------------------------------------------------------- running
@@ -691,6 +858,202 @@ TEST(ServiceRun, StopWhileVmWaitsForApplicationThreadsStillCallsMain) {
   EXPECT_EQ(service.Output(), "arg[0]=begin\r\narg[0]=stop\r\n");
 }
 
+// ---------------------------------------------------------------- archives
+
+enum class ServiceEnd {
+  kMainReturns,  // main returns; the runtime's unloading waits at a gate
+  kStopCall,     // a stop control: main with the stop arguments; the same gate
+  kMainThrows,   // main ends with an exception: a failed start
+  kNoRuntime,    // the VM never starts
+  kByHand,       // the run switch from a prompt: no control manager
+};
+
+struct DeleteOnExitCase {
+  const char* name;
+  const wchar_t* base;  // the windowed or the console launcher
+  ServiceEnd end;
+};
+
+const DeleteOnExitCase kDeleteOnExitCases[] = {
+    {"VtDelMain", L"vantrel.exe", ServiceEnd::kMainReturns},
+    {"VtDelStop", L"vantrel.exe", ServiceEnd::kStopCall},
+    {"VtDelThrows", L"vantrel.exe", ServiceEnd::kMainThrows},
+    {"VtDelNoVm", L"vantrel.exe", ServiceEnd::kNoRuntime},
+    {"VtDelByHand", L"vantrel.exe", ServiceEnd::kByHand},
+    {"VtDelConsoleMain", L"console_launcher.exe", ServiceEnd::kMainReturns},
+    {"VtDelConsoleStop", L"console_launcher.exe", ServiceEnd::kStopCall},
+    {"VtDelConsoleNoVm", L"console_launcher.exe", ServiceEnd::kNoRuntime},
+};
+
+// With delete-on-exit, a service's extracted archives are deleted after its
+// end, whichever end it is, and the clean-up copy starts only when the
+// service reports its stop: not when main (or the stop call) returns while
+// the VM is still there, held here at the unloading of the runtime.
+TEST(ServiceArchives, AreDeletedOnceTheServiceHasStopped) {
+  static const std::string jar = StoredZip({{"note.txt", "embedded"}});
+  for (const DeleteOnExitCase& c : kDeleteOnExitCases) {
+    SCOPED_TRACE(c.name);
+    const char* script = c.end == ServiceEnd::kStopCall      ? "unload-gate {dir}\\unload.gate\nwait-stop stop\n"
+                         : c.end == ServiceEnd::kMainThrows ? "throw java.lang.IllegalStateException\n"
+                                                            : "unload-gate {dir}\\unload.gate\n";
+    ServiceCase service(c.name, script);
+    const std::string& directory = service.application.directory;
+    service.base = c.base;
+    const bool console = std::wstring(c.base) == L"console_launcher.exe";
+    if (console) {
+      // Its main class: com.example.console.Main.
+      WriteBytes(directory + "\\classes\\com\\example\\console\\Main.class", "");
+      WriteBytes(directory + "\\classes\\com\\example\\console\\Main.script", Expand(script, directory));
+    }
+    service.archives = {{"service-lib.jar", kArchiveTime, &jar}};
+    Set(service.application, config_id::kExtractionMode, "0");
+    Set(service.application, config_id::kDeleteExtractedOnExit, "1");
+    Set(service.application, config_id::kServiceStopArguments, "stop");
+    if (c.end == ServiceEnd::kNoRuntime) Set(service.application, config_id::kJvmSearchOrder, "");
+    const std::string archive = directory + "\\service-lib.jar";
+    const std::string gate = directory + "\\unload.gate";
+
+    if (c.end == ServiceEnd::kByHand) {
+      Outcome outcome = service.Run({FromUtf8(kRunSwitch)});
+      EXPECT_EQ(outcome.exitCode, 0u);
+      EXPECT_TRUE(outcome.windows.empty());
+      EXPECT_TRUE(WaitForFileGone(archive)) << "the archive was left behind";
+      continue;
+    }
+    if (console) {
+      // Its message goes to its console.
+      ASSERT_EQ(service.Run({L"-install"}).exitCode, 0u);
+    } else {
+      service.Install();
+    }
+    Service control(service.service.name);
+    ASSERT_TRUE(control.Start());
+    const bool failedStart = c.end == ServiceEnd::kNoRuntime || c.end == ServiceEnd::kMainThrows;
+    if (!failedStart) {
+      Status running = control.WaitFor(SERVICE_RUNNING);
+      ASSERT_EQ(running.state, static_cast<DWORD>(SERVICE_RUNNING));
+      if (c.end == ServiceEnd::kStopCall) {
+        ASSERT_TRUE(WaitForFile(directory + "\\out.log"));  // main runs
+        ASSERT_TRUE(control.Control(SERVICE_CONTROL_STOP).has_value());
+      }
+      // main (and the stop call) returned, the VM is destroyed; the runtime
+      // waits for the gate to go.
+      ASSERT_TRUE(WaitForFile(gate));
+      EXPECT_TRUE(Exists(archive));
+      EXPECT_EQ(ChildProcesses(running.processId, L"tamo.exe"), std::vector<DWORD>{})
+          << "the clean-up copy started while the service was still running";
+      ASSERT_TRUE(DeleteFileA(gate.c_str()));
+    }
+    Status stopped = control.WaitFor(SERVICE_STOPPED);
+    EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(stopped.win32ExitCode,
+              failedStart ? static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR) : 0u);
+    EXPECT_TRUE(WaitForFileGone(archive)) << "the archive was left behind";
+  }
+}
+
+// ---------------------------------------------------------------- real VM
+
+// The service on a real Java VM (VANTREL_REAL_JAVA_VM; skipped without one):
+// its main class comes from the archive the launcher carries and extracts.
+// -uninstall stops the running service through the stop call, removes it,
+// and the archive is deleted once the service has stopped.
+TEST(ServiceRealVm, UninstallStopsTheRunningServiceAndItsArchiveGoes) {
+  std::string why;
+  std::wstring runtime = RealJavaVmPath(&why);
+  if (runtime.empty()) GTEST_SKIP() << "real-vm tier: " << why;
+  static const std::string jar = ReadBytes(Narrow(PathBesideThisProgram(L"service_main.jar")));
+  ASSERT_FALSE(jar.empty()) << "service_main.jar was not built (javac and jar are needed)";
+  ServiceCase service("VtRealVm", "");
+  const std::string& directory = service.application.directory;
+  // Only the archive holds the main class.
+  RemoveTree(directory + "\\classes");
+  service.archives = {{"service-main.jar", kArchiveTime, &jar}};
+  const std::string started = directory + "\\started.txt";
+  const std::string archive = directory + "\\service-main.jar";
+  Set(service.application, config_id::kJvmPath, Narrow(runtime));
+  Set(service.application, config_id::kExtractionMode, "0");
+  Set(service.application, config_id::kDeleteExtractedOnExit, "1");
+  Set(service.application, config_id::kServiceStartArguments, "\"" + started + "\"");
+  Set(service.application, config_id::kServiceStopArguments, "stop");
+  service.Install();
+  DWORD processId = 0;
+  {
+    Service control(service.service.name);
+    ASSERT_TRUE(control.Start());
+    Status running = control.WaitFor(SERVICE_RUNNING);
+    ASSERT_EQ(running.state, static_cast<DWORD>(SERVICE_RUNNING));
+    processId = running.processId;
+  }
+  UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+  ASSERT_TRUE(process);
+  // Written by main once it runs.
+  for (DWORD waited = 0; waited < kTimeoutMs && ReadBytes(started) != "running"; waited += 100) Sleep(100);
+  ASSERT_EQ(ReadBytes(started), "running") << "main did not run";
+  EXPECT_TRUE(Exists(archive));
+
+  Outcome removed = RunLauncher(Launcher(service.launcher, {L"-uninstall"}));
+  ExpectOnlyWindow(removed, "Information", "Servicio VtRealVm detenido.\nServicio desinstalado: VtRealVm");
+  EXPECT_EQ(removed.exitCode, 0u);
+  EXPECT_FALSE(ServiceExists("VtRealVm"));
+  EXPECT_EQ(WaitForSingleObject(process.get(), kStateTimeoutMs), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitForFileGone(archive)) << "the archive was left behind";
+}
+
+// ---------------------------------------------------------------- restarts
+
+constexpr char kRestartedService[] = "VtRestart";
+
+// Where ServiceCase puts the launcher of a service, without clearing it.
+std::string ExistingCaseLauncher(const std::string& serviceName) {
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  return Narrow(base) + "vt-vm-" + DirectoryName(serviceName) + "\\tamo.exe";
+}
+
+// A service installed with a description is still there when Wine's control
+// manager starts again (a new session, as after a reboot): it starts, stops
+// and is removed. Two runs of service_restart_test.sh, with the session's
+// server ended in between: VANTREL_SERVICE_PHASE "install", then "restarted".
+TEST(ServiceAcrossSessions, DescribedServiceStartsStopsAndUninstallsAfterARestart) {
+  const char* phase = std::getenv("VANTREL_SERVICE_PHASE");
+  if (phase == nullptr) {
+    GTEST_SKIP() << "needs a restart of the Wine session: run by the test service_restart "
+                    "(tests/e2e/service_restart_test.sh)";
+  }
+  const std::string description = "Servidor de Tamo, 100% %s";
+  if (std::string(phase) == "install") {
+    ServiceCase service(kRestartedService, "write {dir}\\started.txt up\nwait-stop stop\n");
+    Set(service.application, config_id::kServiceDescription, description);
+    Set(service.application, config_id::kServiceStopArguments, "stop");
+    service.Install();
+    service.service.keep = true;
+    return;
+  }
+
+  std::optional<RegistryRead> stored = ReadValue(kServiceKey + std::string(kRestartedService), "Description");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->bytes, description + std::string(1, '\0'));
+  const std::string launcher = ExistingCaseLauncher(kRestartedService);
+  const std::string started = launcher.substr(0, launcher.rfind('\\')) + "\\started.txt";
+  DeleteFileA(started.c_str());
+  {
+    Service control(kRestartedService);
+    ASSERT_TRUE(control) << "the control manager no longer knows the service";
+    ASSERT_TRUE(control.Start()) << "error " << GetLastError();
+    ASSERT_EQ(control.WaitFor(SERVICE_RUNNING).state, static_cast<DWORD>(SERVICE_RUNNING));
+    ASSERT_TRUE(WaitForFile(started));
+    ASSERT_TRUE(control.Control(SERVICE_CONTROL_STOP).has_value());
+    Status stopped = control.WaitFor(SERVICE_STOPPED);
+    EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(stopped.win32ExitCode, 0u);
+  }
+  Outcome removed = RunLauncher(Launcher(FromUtf8(launcher), {L"-uninstall"}));
+  ExpectOnlyWindow(removed, "Information", std::string("Servicio desinstalado: ") + kRestartedService);
+  EXPECT_EQ(removed.exitCode, 0u);
+  EXPECT_FALSE(ServiceExists(kRestartedService));
+}
+
 // ---------------------------------------------------------------- event log
 
 TEST(ServiceEventLog, RuntimeNotFoundLogsBothErrors) {
@@ -815,6 +1178,38 @@ TEST(ServiceEventLog, StopBySystemExitLogsStartAndStop) {
                                       {false, "Servicio VtLogExit iniciado."},
                                       {false, "Servicio VtLogExit detenido."},
                                   }));
+}
+
+// A class-not-found report longer than an event-log entry may hold (a class
+// path of many archives) is shortened, and the entry says so at its top:
+// ReportEvent would refuse the whole entry. Wine's log shows each entry's
+// first characters only, and Wine takes entries of any length.
+TEST(ServiceEventLog, LongClassNotFoundReportIsShortenedToFitItsEntry) {
+  REQUIRE_EVENT_LOG();
+  ServiceCase service("VtLogLongReport", "args\n");
+  const std::string lib = service.application.directory + "\\lib";
+  for (int i = 0; i < 400; ++i) {
+    WriteBytes(lib + "\\library-" + std::to_string(1000 + i) + "-with-a-name-long-enough-to-fill-the-report.jar", "");
+  }
+  Set(service.application, config_id::kClassPath, lib);
+  service.Install();
+  EventLog log;
+  Service control(service.service.name);
+  ASSERT_TRUE(control.Start());
+  // main cannot run: a failed start.
+  Status stopped = control.WaitFor(SERVICE_STOPPED);
+  EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(stopped.win32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+  EXPECT_EQ(stopped.serviceExitCode, 1013u);
+  std::vector<Event> events = log.WaitForEvents(3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], (Event{false, "Servicio VtLogLongReport iniciado."}));
+  const std::string top = std::string(kClassNotFound) +
+                          "\n\nDetails (shortened: an event-log entry holds at most 31839 characters):\n"
+                          "Exception in thread \"main\" \r\nClass path given to the Java VM:\r\n";
+  EXPECT_TRUE(events[1].isError);
+  EXPECT_EQ(events[1].text.substr(0, top.size()), top);
+  EXPECT_EQ(events[2], (Event{true, "El servicio VtLogLongReport no se puede iniciar."}));
 }
 
 struct StopTimeoutCase {
