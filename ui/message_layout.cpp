@@ -4,7 +4,10 @@ namespace {
 
 constexpr wchar_t kEllipsis = L'\u2026';
 
-bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+// True when a break before text[at] would split a surrogate pair.
+bool SplitsPair(const wchar_t* text, std::size_t at) {
+  return at > 0 && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 && text[at] <= 0xDFFF;
+}
 
 // The end of the paragraph that starts at `at`: its line feed, or the
 // carriage return before it, or the text's end.
@@ -24,7 +27,7 @@ std::size_t LineEnd(const wchar_t* text, std::size_t at, std::size_t end, const 
     if (text[i] == L' ') return i;
   }
   std::size_t lineEnd = at + (fits == 0 ? 1 : fits);
-  if (lineEnd < end && IsLowSurrogate(text[lineEnd])) {
+  if (lineEnd < end && SplitsPair(text, lineEnd)) {
     if (lineEnd - at > 1) {
       --lineEnd;
     } else {
@@ -45,7 +48,7 @@ std::size_t WriteShortenedLine(const wchar_t* text, std::size_t at, std::size_t 
     out[keep] = kEllipsis;
     if (fit.fit(out, keep + 1, fit.context) >= keep + 1) break;
   }
-  if (keep > 0 && at + keep < end && IsLowSurrogate(text[at + keep])) --keep;
+  if (keep > 0 && at + keep < end && SplitsPair(text, at + keep)) --keep;
   while (keep > 0 && out[keep - 1] == L' ') --keep;
   out[keep] = kEllipsis;
   return keep + 1;

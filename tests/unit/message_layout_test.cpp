@@ -50,6 +50,8 @@ TEST(LayOutMessage, BreaksAtSpacesAndShortensOnlyWhatDoesNotFit) {
       {L"ab\xD83D\xDE00" L"cd", 3, 1, L"ab\u2026", 1},
       {L"\xD83D\xDE00\xD83D\xDE00\xD83D\xDE00", 3, 2, L"\xD83D\xDE00\n\xD83D\xDE00\u2026", 2},
       {L"\xD83D\xDE00" L"abc", 1, 3, L"\xD83D\xDE00\na\n\u2026", 3},
+      // A lone low surrogate is one character of its own.
+      {L"a\xD83D\xDE00\xDC00" L"b", 3, 2, L"a\xD83D\xDE00\n\xDC00" L"b", 2},
   };
   for (const Case& c : cases) {
     std::size_t lines = 0;
