@@ -43,7 +43,10 @@ bool ExpandDirectory(TextBuffer* entries, char* directory) {
     if (isDirectory && (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)) {
       continue;
     }
+    // A name the code page cannot take at all is passed over: as an empty
+    // name a directory would name its own parent again.
     std::string name = AnsiFromWide(found.cFileName);
+    if (name.empty()) continue;
     if (isDirectory) {
       std::string child(directory);
       child += '\\';
