@@ -2,18 +2,28 @@
 
 #include <cstring>
 
-void AppendRuntimeDirectories(std::string& pathValue, std::string_view runtimePath, std::size_t limit) {
+#include "base/ansi_text.h"
+
+void AppendRuntimeDirectories(std::string& pathValue, std::string_view runtimePath, bool utf8, std::size_t limit) {
   std::string extended = pathValue;
-  if (!extended.empty() && extended.back() != ';') extended += ';';
+  std::size_t units = Utf16Length(extended, utf8);
+  if (!extended.empty() && extended.back() != ';') {
+    extended += ';';
+    ++units;
+  }
   // Every backslash from the end down to index 1 ends one parent directory;
-  // index 0 is never a cut point.
+  // index 0 is never a cut point. A backslash is never part of a UTF-8
+  // sequence, so each parent is whole characters.
   for (std::size_t i = runtimePath.size(); i-- > 1;) {
     if (runtimePath[i] != '\\') continue;
-    if (extended.size() + i + 1 > limit) break;
-    extended.append(runtimePath.substr(0, i));
+    std::string_view parent = runtimePath.substr(0, i);
+    std::size_t parentUnits = Utf16Length(parent, utf8) + 1;
+    if (units + parentUnits > limit) break;
+    extended.append(parent);
     extended += ';';
+    units += parentUnits;
   }
-  if (extended.size() <= limit) pathValue = std::move(extended);
+  if (units <= limit) pathValue = std::move(extended);
 }
 
 void CutToDirectory(char* path) {

@@ -4,15 +4,17 @@
 #include <string>
 #include <string_view>
 
-// Largest value of an environment variable, without its terminator.
+// Largest value of an environment variable in UTF-16 units, without its
+// terminator.
 inline constexpr std::size_t kMaxEnvironmentValue = 32766;
 
 // Appends to pathValue (the current PATH text) every parent directory of
 // runtimePath, deepest first, each followed by ';', with a ';' first when the
 // text does not end in one. For C:\j\bin\jvm.dll that is C:\j\bin;C:\j;C:;.
-// From the first directory that would take the text past limit on,
-// directories are left out whole, never cut.
-void AppendRuntimeDirectories(std::string& pathValue, std::string_view runtimePath,
+// From the first directory that would take the text past limit UTF-16 units
+// on, directories are left out whole, never cut. With `utf8` the texts are
+// UTF-8 and counted as Utf16Length counts them; otherwise a byte is a unit.
+void AppendRuntimeDirectories(std::string& pathValue, std::string_view runtimePath, bool utf8,
                               std::size_t limit = kMaxEnvironmentValue);
 
 // Cuts a file's full path to the directory that holds it, in place: at its

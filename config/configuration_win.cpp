@@ -7,6 +7,7 @@
 #include "base/allocation.h"
 #include "base/path_list.h"
 #include "base/process.h"
+#include "base/wide_text.h"
 #include "config/config_values.h"
 #include "config/resource_ids.h"
 #include "config/scramble.h"
@@ -165,12 +166,38 @@ std::string LoadConfigString(HMODULE module, UINT id) {
 }
 
 void ExtendPath() {
-  std::string path;
-  char* buffer = static_cast<char*>(AllocateZeroed(kMaxEnvironmentValue + 1, 1));
-  if (GetEnvironmentVariableA("PATH", buffer, kMaxEnvironmentValue + 1) <= kMaxEnvironmentValue) path = buffer;
-  std::free(buffer);
-  AppendRuntimeDirectories(path, launcherConfig.jvmPath);
-  SetEnvironmentVariableA("PATH", path.c_str());
+  // Read and written through the wide functions, sized by a first call: in
+  // UTF-8 a value of 32,767 UTF-16 units takes up to three times as many
+  // bytes, and the ANSI function cannot be trusted with that (Wine returns
+  // the size in units and then silently cuts the value to it). A value that
+  // cannot be read, or changed size between the calls, is left as it is; an
+  // unset or empty PATH gets the runtime's directories alone.
+  SetLastError(ERROR_SUCCESS);
+  DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  DWORD error = GetLastError();
+  if (size == 0 && error != ERROR_ENVVAR_NOT_FOUND && error != ERROR_SUCCESS) return;
+  if (size > kMaxEnvironmentValue + 1) return;
+  // The value, a ';' and the directories, in UTF-16 units.
+  auto* path = static_cast<wchar_t*>(AllocateZeroed(kMaxEnvironmentValue + 2, sizeof(wchar_t)));
+  std::size_t length = 0;
+  if (size > 1) {
+    DWORD read = GetEnvironmentVariableW(L"PATH", path, size);
+    length = read < size ? read : 0;
+  }
+  if (size <= 1 || length != 0) {
+    if (length != 0 && path[length - 1] != L';') path[length++] = L';';
+    // The directories, counted in UTF-16 units against the room left.
+    std::string added;
+    if (length < kMaxEnvironmentValue) {
+      AppendRuntimeDirectories(added, launcherConfig.jvmPath, AnsiCodePageIsUtf8(), kMaxEnvironmentValue - length);
+    }
+    WideText directories(added);
+    if (directories.size() != 0 && length + directories.size() <= kMaxEnvironmentValue) {
+      for (std::size_t i = 0; i < directories.size(); ++i) path[length + i] = directories.c_str()[i];
+      SetEnvironmentVariableW(L"PATH", path);
+    }
+  }
+  std::free(path);
 }
 
 void LoadConfiguration() {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "archives/archive_resource.h"
@@ -11,6 +12,7 @@
 #include "base/file_tests.h"
 #include "base/process.h"
 #include "base/unique_handle.h"
+#include "base/wide_text.h"
 #include "config/configuration.h"
 #include "runtime/java_runtime.h"
 #include "ui/messages.h"
@@ -26,8 +28,10 @@ bool ExpandDirectory(TextBuffer* entries, char* directory) {
     return false;
   }
 
-  WIN32_FIND_DATAA found;
-  UniqueFind search(FindFirstFileA(pattern.c_str(), &found));
+  // The wide functions: the ANSI ones return a name in 260 bytes, too few
+  // for a legal name in UTF-8 (255 UTF-16 units take up to 765 bytes).
+  WIN32_FIND_DATAW found;
+  UniqueFind search(FindFirstFileW(WideText(pattern).c_str(), &found));
   if (!search) {
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return true;  // empty
@@ -36,18 +40,25 @@ bool ExpandDirectory(TextBuffer* entries, char* directory) {
   }
   do {
     bool isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (isDirectory && std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0) {
+    if (isDirectory && (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)) {
+      continue;
+    }
+    // A name the code page cannot take at all is passed over: as an empty
+    // name a directory would name its own parent again.
+    std::string name = AnsiFromWide(found.cFileName);
+    if (name.empty()) continue;
+    if (isDirectory) {
       std::string child(directory);
       child += '\\';
-      child += found.cFileName;
+      child += name;
       if (!ExpandDirectory(entries, child.data())) return false;
-    } else if (IsArchiveFileName(found.cFileName)) {
+    } else if (IsArchiveFileName(name.c_str())) {
       AppendText(entries, directory);
       AppendText(entries, "\\");
-      AppendText(entries, found.cFileName);
+      AppendText(entries, name.c_str());
       AppendText(entries, ";");
     }
-  } while (FindNextFileA(search.get(), &found));
+  } while (FindNextFileW(search.get(), &found));
   if (GetLastError() != ERROR_NO_MORE_FILES) {
     ShowErrorWithReason(internal_error::kListNextEntry);
     return false;

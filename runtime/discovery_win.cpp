@@ -25,6 +25,7 @@ constexpr std::uint16_t kOwnMachine = IMAGE_FILE_MACHINE_I386;
 #endif
 
 constexpr std::size_t kNameSize = 256;
+constexpr std::size_t kKeyNameSize = 255 * 3 + 1;
 constexpr DWORD kHomeSize = sizeof javaRuntime.registryJavaHome;
 
 // Where the library lies below a home directory of Java 9 and later, whose
@@ -186,12 +187,15 @@ bool SearchVersions(const char* key, bool readCurrentVersion, TryVersion tryVers
   HKEY opened = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
   UniqueKey versions(opened);
+  // Room for the longest key name, 255 UTF-16 units, in UTF-8; a name that
+  // still does not fit is passed over, and the search goes on.
+  char subkey[kKeyNameSize];
   for (DWORD index = 0;; ++index) {
-    DWORD nameLength = sizeof name;
-    if (RegEnumKeyExA(versions.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-      return false;
-    }
-    if (tryVersion(name)) return true;
+    DWORD nameLength = sizeof subkey;
+    LSTATUS status = RegEnumKeyExA(versions.get(), index, subkey, &nameLength, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) return false;
+    if (tryVersion(subkey)) return true;
   }
 }
 

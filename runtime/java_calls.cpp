@@ -21,8 +21,28 @@ jstring MakeJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& pl
   return string;
 }
 
+// FindClass with a class name in the ANSI code page, which the VM would read
+// as modified UTF-8 (an accented letter in Windows-1252 or a character
+// beyond U+FFFF in UTF-8 names no class then).
+jclass FindClassNamed(JNIEnv* env, const char* name, const JavaCallPlatform& platform) {
+  jsize length = 0;
+  jchar* units = platform.ansiToUtf16(name, &length);
+  if (units == nullptr) return env->FindClass(name);
+  // Kept free of the launcher's other code (the JNI conformance child builds
+  // this file alone): plain malloc, and no class found without memory.
+  auto* javaName = static_cast<char*>(std::malloc(3 * static_cast<std::size_t>(length) + 1));
+  jclass type = nullptr;
+  if (javaName != nullptr) {
+    ModifiedUtf8(units, static_cast<std::size_t>(length), javaName);
+    type = env->FindClass(javaName);
+  }
+  std::free(javaName);
+  std::free(units);
+  return type;
+}
+
 jclass FindJavaClass(JNIEnv* env, const char* name, const JavaCallPlatform& platform) {
-  jclass type = env->FindClass(name);
+  jclass type = FindClassNamed(env, name, platform);
   if (CheckJavaException(env) || type == nullptr) {
     platform.showError(platform.msgClassNotFound, name);
     return nullptr;
@@ -80,6 +100,23 @@ jobjectArray MakeArgumentArray(JNIEnv* env, int staticCount, char** statics, int
 }
 
 }  // namespace
+
+void ModifiedUtf8(const jchar* units, std::size_t length, char* out) {
+  for (std::size_t i = 0; i < length; ++i) {
+    unsigned unit = units[i];
+    if (unit != 0 && unit < 0x80) {
+      *out++ = static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (unit >> 6));
+      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xE0 | (unit >> 12));
+      *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  *out = '\0';
+}
 
 bool CheckJavaException(JNIEnv* env) {
   if (!env->ExceptionCheck()) return false;
@@ -167,7 +204,7 @@ bool SetSystemProperty(JNIEnv* env, const char* key, const char* value, const Ja
 
 bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
                     char** arguments, const JavaCallPlatform& platform) {
-  jclass mainType = env->FindClass(mainClass);
+  jclass mainType = FindClassNamed(env, mainClass, platform);
   if (CheckJavaException(env) || mainType == nullptr) {
     platform.showMainClassNotFound(platform.msgClassNotFound, mainClass);
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/jni_types.h"
 
 // The launcher's calls into Java through JNI, free of any platform: what they
@@ -33,6 +35,12 @@ struct JavaCallPlatform {
   const char* msgStringArgumentFailed;
   const char* msgInvokeFailed;
 };
+
+// The UTF-16 text in Java's "modified UTF-8", the form FindClass takes a
+// class name in: every unit on its own in one to three bytes (a character
+// beyond U+FFFF as its two surrogates), NUL as two bytes. Writes it to `out`
+// (3 * length + 1 bytes), terminated.
+void ModifiedUtf8(const jchar* units, std::size_t length, char* out);
 
 // True when an exception was pending; it has then been described and cleared.
 bool CheckJavaException(JNIEnv* env);

@@ -12,6 +12,7 @@
 #include "base/last_error.h"
 #include "base/process.h"
 #include "base/unique_handle.h"
+#include "base/wide_text.h"
 #include "config/configuration.h"
 #include "runtime/class_path.h"
 #include "runtime/discovery.h"
@@ -290,7 +291,7 @@ bool PrepareStreams(JNIEnv* env, const JavaCallPlatform& calls) {
   return true;
 }
 
-using SpecialFolderFunction = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
+using SpecialFolderFunction = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
 
 // user.dir (the directory current now), the executable's path and three
 // user folders when the shell can name them.
@@ -312,7 +313,7 @@ bool PublishLauncherProperties(JNIEnv* env, const JavaCallPlatform& calls) {
   HMODULE shell = LoadLibraryA("SHELL32.DLL");
   auto folderPath = shell == nullptr ? nullptr
                                      : reinterpret_cast<SpecialFolderFunction>(reinterpret_cast<void*>(
-                                           GetProcAddress(shell, "SHGetSpecialFolderPathA")));
+                                           GetProcAddress(shell, "SHGetSpecialFolderPathW")));
   if (folderPath == nullptr) return true;
   struct Folder {
     int id;
@@ -322,10 +323,11 @@ bool PublishLauncherProperties(JNIEnv* env, const JavaCallPlatform& calls) {
                                         {CSIDL_LOCAL_APPDATA, "vantrel.csidl.local.appdata"},
                                         {CSIDL_PERSONAL, "vantrel.csidl.personal"}};
   for (const Folder& folder : kFolders) {
-    // The shell's ANSI function fills at most MAX_PATH units, in bytes of
-    // the code page.
-    char folderText[kPathBufferSize] = {};
-    if (folderPath(nullptr, folderText, folder.id, FALSE) && !SetSystemProperty(env, folder.property, folderText, calls)) {
+    // The wide function: the ANSI one fills at most MAX_PATH bytes, which
+    // cuts a folder of MAX_PATH UTF-16 units in UTF-8.
+    wchar_t folderText[MAX_PATH] = {};
+    if (folderPath(nullptr, folderText, folder.id, FALSE) &&
+        !SetSystemProperty(env, folder.property, AnsiFromWide(folderText).c_str(), calls)) {
       return false;
     }
   }

@@ -14,9 +14,11 @@
 #include "base/process.h"
 #include "base/text_buffer.h"
 #include "base/unique_handle.h"
+#include "base/wide_text.h"
 #include "config/configuration.h"
 #include "config/resource_ids.h"
 #include "ui/event_text.h"
+#include "ui/message_layout.h"
 
 MessageTarget messageTarget;
 std::atomic<bool> showErrors = true;
@@ -281,8 +283,28 @@ void EndDetailsDialog(HWND dialog) {
   detailsDialog.compare_exchange_strong(open, nullptr);
 }
 
-// The message is painted on one line into the hidden control's rectangle,
-// shortened in the middle when it does not fit.
+// How many characters of text fit in the width of the message's area
+// (context: the device context's MessageWidth).
+struct MessageWidth {
+  HDC dc;
+  int width;
+};
+
+std::size_t FitInWidth(const wchar_t* text, std::size_t length, void* context) {
+  const auto* area = static_cast<const MessageWidth*>(context);
+  int fit = 0;
+  SIZE size;
+  if (length > 0x7FFF) length = 0x7FFF;
+  if (!GetTextExtentExPointW(area->dc, text, static_cast<int>(length), area->width, &fit, nullptr, &size)) return length;
+  return static_cast<std::size_t>(fit);
+}
+
+// The message is painted into the hidden control's rectangle through the
+// wide function: GDI's ANSI functions would read it in the system's code
+// page, not in this process's (UTF-8 in a launcher built for it). It is
+// laid out here, broken at spaces only (DrawText's own breaks differ between
+// systems: Wine breaks an address after "?"), and centred in the area's
+// height beside the icon.
 void PaintMessage(HWND dialog, const char* message) {
   RECT rect;
   GetWindowRect(GetDlgItem(dialog, resource_id::kDetailsMessageControl), &rect);
@@ -290,12 +312,28 @@ void PaintMessage(HWND dialog, const char* message) {
   ScreenToClient(dialog, &corners[0]);
   ScreenToClient(dialog, &corners[1]);
   rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  WideText text(message);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.data()[i] == L'\t') text.data()[i] = L' ';
+  }
 
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(dialog, &paint);
   HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-  DrawTextA(dc, message, -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
+  TEXTMETRICW metrics;
+  GetTextMetricsW(dc, &metrics);
+  const int lineHeight = metrics.tmHeight > 0 ? metrics.tmHeight : 1;
+  const int height = rect.bottom - rect.top;
+  const std::size_t maxLines = height > lineHeight ? static_cast<std::size_t>(height / lineHeight) : 1;
+  MessageWidth area = {dc, rect.right - rect.left};
+  auto* laidOut =
+      static_cast<wchar_t*>(AllocateZeroed(LaidOutCapacity(text.size(), maxLines), sizeof(wchar_t)));
+  std::size_t lines = 0;
+  std::size_t length = LayOutMessage(text.c_str(), text.size(), maxLines, {FitInWidth, &area}, laidOut, &lines);
+  rect.top += (height - lineHeight * static_cast<int>(lines)) / 2;
+  DrawTextW(dc, laidOut, static_cast<int>(length), &rect, DT_NOPREFIX | DT_NOCLIP);
+  std::free(laidOut);
   SelectObject(dc, previousFont);
   EndPaint(dialog, &paint);
 }

@@ -9,6 +9,7 @@
 
 #include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
+#include "tests/e2e/painted_message.h"
 #include "tools/watch/watch.h"
 
 namespace {
@@ -59,58 +60,17 @@ TEST(DetailsDialog, IsCentredOnTheScreen) {
   EXPECT_EQ(process.WaitForExit(kTimeoutMs), 0u);
 }
 
-// The pixels on the screen where a details dialog paints its message (the
-// rectangle of its hidden message control), as 32-bit values row by row.
-std::vector<std::uint32_t> CaptureMessage(HWND dialog) {
-  RECT rect;
-  GetWindowRect(GetDlgItem(dialog, resource_id::kDetailsMessageControl), &rect);
-  int width = rect.right - rect.left;
-  int height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-  SelectObject(memory, previous);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-  GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
-bool HasTwoColours(const std::vector<std::uint32_t>& pixels) {
-  for (std::uint32_t pixel : pixels) {
-    if (pixel != pixels.front()) return true;
+bool HasTwoColours(const MessagePixels& captured) {
+  for (std::uint32_t pixel : captured.pixels) {
+    if (pixel != captured.pixels.front()) return true;
   }
   return false;
 }
 
-// Polls the screen until the dialog's message area shows `expected` (the
-// screen is updated some time after the dialog has painted); the last
-// capture.
-std::vector<std::uint32_t> WaitForMessagePixels(HWND dialog, const std::vector<std::uint32_t>& expected) {
-  std::vector<std::uint32_t> pixels = CaptureMessage(dialog);
-  for (DWORD waited = 0; pixels != expected && waited < kTimeoutMs; waited += 100) {
-    Sleep(100);
-    InvalidateRect(dialog, nullptr, TRUE);
-    pixels = CaptureMessage(dialog);
-  }
-  return pixels;
-}
-
 // Polls until the dialog's message is on the screen: more than the
 // background's colour in its area. The capture.
-std::vector<std::uint32_t> WaitForPaintedMessage(HWND dialog) {
-  std::vector<std::uint32_t> pixels = CaptureMessage(dialog);
+MessagePixels WaitForPaintedMessage(HWND dialog) {
+  MessagePixels pixels = CaptureMessage(dialog);
   for (DWORD waited = 0; !HasTwoColours(pixels) && waited < kTimeoutMs; waited += 100) {
     Sleep(100);
     pixels = CaptureMessage(dialog);
@@ -126,7 +86,7 @@ TEST(DetailsDialog, TwoDialogsOnTwoThreadsEachShowTheirOwnTexts) {
   const std::string second = "Segundo: un mensaje bastante mas largo que el primero, WWWWWWWW";
 
   // What a lone dialog paints for the first message, at the same place.
-  std::vector<std::uint32_t> alone;
+  MessagePixels alone;
   {
     LaunchOptions options;
     options.program = PathBesideThisProgram(L"message_probe.exe");
@@ -161,7 +121,7 @@ TEST(DetailsDialog, TwoDialogsOnTwoThreadsEachShowTheirOwnTexts) {
   process.Close(*b, CloseAction::kOk);
   for (int i = 0; i < 600 && IsWindow(b->handle); ++i) Sleep(100);
   ASSERT_FALSE(IsWindow(b->handle));
-  EXPECT_TRUE(WaitForMessagePixels(a->handle, alone) == alone)
+  EXPECT_TRUE(WaitForMessagePixels(a->handle, alone, kTimeoutMs) == alone)
       << "the first dialog does not paint its own message as a lone dialog does";
 
   process.Close(*a, CloseAction::kOk);
@@ -186,7 +146,7 @@ TEST(DetailsDialog, AbortOnVmThreadWhileMainThreadShowsOneLeavesEachItsText) {
   std::optional<WatchedWindow> first = process.WaitForWindow(kTimeoutMs);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->text, "Error invocando m\xC3\xA9todo: main(java/lang/String[])");
-  const std::vector<std::uint32_t> own = WaitForPaintedMessage(first->handle);
+  const MessagePixels own = WaitForPaintedMessage(first->handle);
   ASSERT_TRUE(HasTwoColours(own));
   // The capture came before the abort's dialog, which would have covered it.
   std::optional<WatchedWindow> second = process.WaitForWindow(0);
@@ -215,11 +175,64 @@ TEST(DetailsDialog, AbortOnVmThreadWhileMainThreadShowsOneLeavesEachItsText) {
     GetWindowRect(second->handle, &moved);
   }
   ASSERT_EQ(moved.top, message.bottom + 1);
-  EXPECT_TRUE(WaitForMessagePixels(first->handle, own) == own)
+  EXPECT_TRUE(WaitForMessagePixels(first->handle, own, kTimeoutMs) == own)
       << "the main thread's dialog does not paint its own message while the abort's dialog is open";
 
   process.Close(*second, CloseAction::kOk);
   EXPECT_TRUE(process.WaitForExit(kTimeoutMs).has_value());
+}
+
+// A long message is painted whole: wrapped at spaces over the lines its area
+// holds, its address unshortened and '&' as it is.
+TEST(DetailsDialog, LongMessageIsWrappedWhole) {
+  const std::string message =
+      "This application needs Java 6 or later, which was not found on this computer. You can download it from "
+      "https://www.java.com/download/?from=app&lang=en";
+  LaunchOptions options;
+  options.program = PathBesideThisProgram(L"message_probe.exe");
+  options.arguments = {L"details", FromUtf8(message), L"detalles"};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  std::optional<WatchedWindow> dialog = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(dialog);
+  std::vector<std::wstring> lines = WrappedLines(dialog->handle, FromUtf8(message));
+  ASSERT_GE(lines.size(), 2u);
+  const MessagePixels expected = DrawnLines(dialog->handle, lines, true);
+  EXPECT_TRUE(WaitForMessagePixels(dialog->handle, expected, kTimeoutMs) == expected)
+      << "the dialog does not paint the message as " << lines.size() << " whole lines";
+  process.Close(*dialog, CloseAction::kOk);
+  EXPECT_EQ(process.WaitForExit(kTimeoutMs), 0u);
+}
+
+// A message longer than its area holds shows its beginning whole on every
+// line but the last, which the message's shortening ends.
+TEST(DetailsDialog, MessageLongerThanItsAreaKeepsItsFirstLines) {
+  std::string message;
+  for (int i = 0; i < 120; ++i) message += "palabra" + std::to_string(i) + " ";
+  message.pop_back();
+  LaunchOptions options;
+  options.program = PathBesideThisProgram(L"message_probe.exe");
+  options.arguments = {L"details", FromUtf8(message), L"detalles"};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  std::optional<WatchedWindow> dialog = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(dialog);
+  RECT area = MessageArea(dialog->handle);
+  const int shown = (area.bottom - area.top) / MessageLineHeight();
+  std::vector<std::wstring> lines = WrappedLines(dialog->handle, FromUtf8(message));
+  ASSERT_GT(lines.size(), static_cast<std::size_t>(shown));
+  ASSERT_GE(shown, 2);
+  lines.resize(static_cast<std::size_t>(shown - 1));
+  const int rows = (shown - 1) * MessageLineHeight();
+  const MessagePixels expected = TopRows(DrawnLines(dialog->handle, lines, false), rows);
+  MessagePixels top = TopRows(CaptureMessage(dialog->handle), rows);
+  for (DWORD waited = 0; top != expected && waited < kTimeoutMs; waited += 100) {
+    Sleep(100);
+    top = TopRows(CaptureMessage(dialog->handle), rows);
+  }
+  EXPECT_TRUE(top == expected) << "the first " << shown - 1 << " lines are not shown whole";
+  process.Close(*dialog, CloseAction::kOk);
+  EXPECT_EQ(process.WaitForExit(kTimeoutMs), 0u);
 }
 
 }  // namespace

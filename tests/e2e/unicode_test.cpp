@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/archive_case.h"
+#include "tests/e2e/painted_message.h"
 #include "tools/watch/watch.h"
 
 namespace {
@@ -32,6 +33,21 @@ const std::string kRussianClassNotFound =
     "com/example/unicode/Main";
 const std::wstring kRussianClassNotFoundWide =
     L"\u041a\u043b\u0430\u0441\u0441 \u043d\u0435 \u043d\u0430\u0439\u0434\u0435\u043d: com/example/unicode/Main";
+
+// The configured message for a machine without Java, as UTF-8 and as the
+// characters painted.
+const std::string kRussianJavaNotFound =
+    "\xD0\x94\xD0\xBB\xD1\x8F \xD1\x80\xD0\xB0\xD0\xB1\xD0\xBE\xD1\x82\xD1\x8B "
+    "\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD1\x8B \xD0\xBD\xD1\x83\xD0\xB6\xD0\xBD\xD0\xB0 "
+    "Java 8 \xD0\xB8\xD0\xBB\xD0\xB8 \xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB5\xD0\xB5, \xD0\xBD\xD0\xBE \xD0\xBD\xD0\xB0 "
+    "\xD1\x8D\xD1\x82\xD0\xBE\xD0\xBC \xD0\xBA\xD0\xBE\xD0\xBC\xD0\xBF\xD1\x8C\xD1\x8E\xD1\x82\xD0\xB5\xD1\x80\xD0\xB5 "
+    "\xD0\xB5\xD1\x91 \xD0\xBD\xD0\xB5\xD1\x82. \xD0\xA1\xD0\xBA\xD0\xB0\xD1\x87\xD0\xB0\xD0\xB9\xD1\x82\xD0\xB5 "
+    "Java: https://www.java.com/ru/download/";
+const std::wstring kRussianJavaNotFoundWide =
+    L"\u0414\u043b\u044f \u0440\u0430\u0431\u043e\u0442\u044b \u043f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b "
+    L"\u043d\u0443\u0436\u043d\u0430 Java 8 \u0438\u043b\u0438 \u043d\u043e\u0432\u0435\u0435, \u043d\u043e \u043d\u0430 "
+    L"\u044d\u0442\u043e\u043c \u043a\u043e\u043c\u043f\u044c\u044e\u0442\u0435\u0440\u0435 \u0435\u0451 \u043d\u0435\u0442. "
+    L"\u0421\u043a\u0430\u0447\u0430\u0439\u0442\u0435 Java: https://www.java.com/ru/download/";
 
 // Greek, Chinese, U+1F600 (beyond the Basic Multilingual Plane), Russian
 // with a space, and an accented Latin letter.
@@ -352,6 +368,153 @@ TEST(SystemCodePageLauncher, KeepsTheSystemCodePage) {
   EXPECT_EQ(outcome.exitCode, kFailureExitCode);
   ASSERT_EQ(outcome.windows.size(), 1u);
   EXPECT_EQ(outcome.windows[0].text, "No se encuentra la clase: com/example/unicode/Main");
+}
+
+// With no runtime, the Russian message for a machine without Java is
+// painted in the details dialog as its characters (GDI's ANSI function
+// would read its UTF-8 bytes in the system's code page), wrapped at spaces
+// over the lines its area holds, the address whole.
+TEST(Utf8Launcher, RussianJavaNotFoundIsPaintedWrapped) {
+  std::wstring root = MakeCaseRoot(L"java-not-found");
+  std::wstring folder = root + L"\\" + kFolderName;
+  MakeApplication(folder, L"unicode_launcher.exe", kPrintingScript);
+  ASSERT_TRUE(DeleteFileW((folder + L"\\jre\\bin\\server\\jvm.dll").c_str()));
+  LaunchOptions options;
+  options.program = folder + L"\\app.exe";
+  options.currentDirectory = folder;
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options)) << GetLastError();
+  std::optional<WatchedWindow> dialog = process.WaitForWindow(kTimeoutMs);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->text, kRussianJavaNotFound);
+  std::vector<std::wstring> lines = WrappedLines(dialog->handle, kRussianJavaNotFoundWide);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back().substr(lines.back().size() - 33), L"https://www.java.com/ru/download/");
+  const MessagePixels expected = DrawnLines(dialog->handle, lines, true);
+  EXPECT_TRUE(WaitForMessagePixels(dialog->handle, expected, kTimeoutMs) == expected)
+      << "the dialog does not paint the message as these lines:\n" << ToUtf8(lines.front()) << "\n...";
+  process.Close(*dialog, CloseAction::kOk);
+  EXPECT_EQ(process.WaitForExit(kTimeoutMs), kFailureExitCode);
+}
+
+// A PATH beyond 32,767 bytes in UTF-8 but within the system's 32,767
+// UTF-16 units stays as it was, with the runtime's directories after it,
+// for the VM and what it starts.
+TEST(Utf8Launcher, LongPathIsExtendedNotReplaced) {
+  std::wstring root = MakeCaseRoot(L"path");
+  std::wstring folder = root + L"\\plain";
+  MakeApplication(folder, L"unicode_launcher.exe", "env PATH\n");
+  // 12,000 Chinese characters: 36,000 bytes.
+  std::wstring path = L"C:\\windows\\system32;C:\\windows;" + std::wstring(12000, L'\u6587');
+  std::wstring trace = root + L"\\trace.txt";
+  LaunchOptions options;
+  options.program = folder + L"\\app.exe";
+  options.currentDirectory = folder;
+  options.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_TEST_JVM_TRACE", trace}, {L"PATH", path}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options)) << GetLastError();
+  EXPECT_EQ(process.RunToEnd(kTimeoutMs), 0u);
+  EXPECT_TRUE(process.windows().empty());
+  const std::string traced = ReadBytes(trace);
+  const std::string expected = "System.getenv \"PATH\" " + Quoted(ToUtf8(path + L";jre\\bin\\server;jre\\bin;jre;"));
+  std::size_t at = traced.find("System.getenv");
+  ASSERT_NE(at, std::string::npos) << traced;
+  std::string line = traced.substr(at, traced.find('\n', at) - at);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  EXPECT_TRUE(line == expected) << line.substr(0, 120) << " ... " << line.substr(line.size() - 120);
+}
+
+// A user folder longer than MAX_PATH bytes in UTF-8 (but not in UTF-16
+// units) reaches Java whole as vantrel.csidl.appdata.
+TEST(Utf8Launcher, LongUserFolderReachesJavaWhole) {
+  std::wstring root = MakeCaseRoot(L"csidl");
+  std::wstring folder = root + L"\\plain";
+  MakeApplication(folder, L"unicode_launcher.exe", kPrintingScript);
+  // 80 Chinese characters: 240 bytes for the name alone.
+  std::wstring appData = root + L"\\" + std::wstring(80, L'\u6587');
+  ASSERT_TRUE(CreateDirectoryW(appData.c_str(), nullptr)) << GetLastError();
+  ASSERT_GT(ToUtf8(appData).size(), 260u);
+
+  constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  HKEY opened = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &opened,
+                            nullptr),
+            ERROR_SUCCESS);
+  UniqueKey key(opened);
+  // The user's own setting comes back afterwards.
+  wchar_t previous[4096] = {};
+  DWORD previousSize = sizeof previous, previousType = 0;
+  bool hadPrevious = RegQueryValueExW(key.get(), L"AppData", nullptr, &previousType,
+                                      reinterpret_cast<BYTE*>(previous), &previousSize) == ERROR_SUCCESS;
+  ASSERT_EQ(RegSetValueExW(key.get(), L"AppData", 0, REG_SZ, reinterpret_cast<const BYTE*>(appData.c_str()),
+                           static_cast<DWORD>((appData.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  Outcome outcome = RunApplication(root, folder, {});
+  if (hadPrevious) {
+    RegSetValueExW(key.get(), L"AppData", 0, previousType, reinterpret_cast<const BYTE*>(previous), previousSize);
+  } else {
+    RegDeleteValueW(key.get(), L"AppData");
+  }
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_TRUE(Traced(outcome, "System.setProperty \"vantrel.csidl.appdata\" " + Quoted(ToUtf8(appData))))
+      << TraceText(outcome);
+}
+
+// A registry subkey whose name takes more than 256 bytes in UTF-8 (100
+// Chinese characters, 300 bytes), listed before the runtime's own, is
+// passed over: the search goes on and finds the runtime.
+TEST(Utf8Launcher, RegistrySearchPassesOverALongSubkeyName) {
+  std::wstring root = MakeCaseRoot(L"registry");
+  std::wstring folder = root + L"\\plain";
+  MakeApplication(folder, L"unicode_registry_launcher.exe", kPrintingScript);
+  const std::wstring versions = L"Software\\JavaSoft\\Java Runtime Environment";
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\JavaSoft");
+  // "0..." comes before "1.8" in the registry's order; it holds nothing.
+  for (const std::wstring& name : {L"0" + std::wstring(100, L'\u6587'), std::wstring(L"1.8")}) {
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (versions + L"\\" + name).c_str(), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    UniqueKey key(opened);
+    if (name != L"1.8") continue;
+    std::wstring runtime = folder + L"\\jre\\bin\\server\\jvm.dll";
+    RegSetValueExW(key.get(), L"RuntimeLib", 0, REG_SZ, reinterpret_cast<const BYTE*>(runtime.c_str()),
+                   static_cast<DWORD>((runtime.size() + 1) * sizeof(wchar_t)));
+  }
+  Outcome outcome = RunApplication(root, folder, {L"\u03b1"});
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\JavaSoft");
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_TRUE(outcome.windows.empty()) << outcome.windows[0].text;
+  EXPECT_TRUE(Traced(outcome, kMainTraced + std::string("args=[\"\xCE\xB1\"]"))) << TraceText(outcome);
+}
+
+// Main classes named beyond ASCII are found in both code pages and beyond
+// U+FFFF: the runtime takes the name in modified UTF-8 (Windows-1252 bytes,
+// or UTF-8's four bytes for U+10400, name no class).
+TEST(ClassNames, MainClassNamedBeyondAsciiIsFound) {
+  struct Case {
+    const wchar_t* launcher;
+    std::wstring classFile;  // below app\, without ".class"
+    std::string found;       // the trace's line
+  };
+  const Case cases[] = {
+      {L"cafe_system_launcher.exe", L"com\\caf\u00e9\\Main", "FindClass com/caf\xC3\xA9/Main found"},
+      {L"supplementary_launcher.exe", L"com\\example\\Main\U00010400",
+       "FindClass com/example/Main\xF0\x90\x90\x80 found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.launcher));
+    std::wstring root = MakeCaseRoot(L"class-name");
+    std::wstring folder = root + L"\\plain";
+    MakeApplication(folder, c.launcher, nullptr);
+    WriteBytes(folder + L"\\app\\" + c.classFile + L".class", "");
+    WriteBytes(folder + L"\\app\\" + c.classFile + L".script", "exit 51966\n");
+    Outcome outcome = RunApplication(root, folder, {});
+    EXPECT_EQ(outcome.exitCode, 0xCAFEu);
+    EXPECT_TRUE(outcome.windows.empty()) << outcome.windows[0].text;
+    EXPECT_TRUE(Traced(outcome, c.found)) << TraceText(outcome);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/class_path.h"
+#include "base/ansi_text.h"
 #include "base/path_list.h"
 #include "base/text_buffer.h"
 
@@ -130,7 +131,7 @@ void CheckOptionAndNames(const std::vector<std::string>& fields) {
   if (SearchPattern(trimmed.c_str()) != (trimmed == "." ? std::string("*.*") : trimmed + "\\*.*")) std::abort();
 }
 
-void CheckPathExtension(std::size_t limit, const std::vector<std::string>& fields) {
+void CheckPathExtension(std::size_t limit, bool utf8, const std::vector<std::string>& fields) {
   std::string path = fields[0];
   std::string runtimePath = fields.size() > 1 ? fields[1] : std::string();
   // Every parent directory, deepest first, each whole, until one would not fit.
@@ -139,12 +140,12 @@ void CheckPathExtension(std::size_t limit, const std::vector<std::string>& field
   for (std::size_t i = runtimePath.size(); i-- > 1;) {
     if (runtimePath[i] != '\\') continue;
     std::string parent = runtimePath.substr(0, i);
-    if (expected.size() + parent.size() + 1 > limit) break;
+    if (Utf16Length(expected, utf8) + Utf16Length(parent, utf8) + 1 > limit) break;
     expected += parent + ";";
   }
-  if (expected.size() > limit) expected = path;
-  AppendRuntimeDirectories(path, runtimePath, limit);
-  if (path != expected || (path.size() > limit && path != fields[0])) std::abort();
+  if (Utf16Length(expected, utf8) > limit) expected = path;
+  AppendRuntimeDirectories(path, runtimePath, utf8, limit);
+  if (path != expected || (Utf16Length(path, utf8) > limit && path != fields[0])) std::abort();
 }
 
 }  // namespace
@@ -160,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     default:
       if (size < 3) return 0;
-      CheckPathExtension(data[1] | (data[2] << 8), Fields(data + 3, size - 3));
+      // The top bit of the limit's bytes picks UTF-8 or a single-byte code page.
+      CheckPathExtension(data[1] | ((data[2] & 0x7F) << 8), (data[2] & 0x80) != 0, Fields(data + 3, size - 3));
       break;
   }
   return 0;

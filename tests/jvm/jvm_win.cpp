@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,27 @@ std::string ToModifiedUtf8(const std::u16string& text) {
     }
   }
   return out;
+}
+
+// Text in modified UTF-8 as a VM reads a name: one to three bytes per
+// UTF-16 unit, nothing else. A four-byte form (standard UTF-8 for a
+// character beyond U+FFFF), a bare or missing continuation byte, or a byte no
+// form starts with makes no name (nothing).
+std::optional<std::u16string> FromModifiedUtf8(const std::string& text) {
+  std::u16string result;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i++]);
+    int extra = lead < 0x80 ? 0 : lead >= 0xC0 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2 : -1;
+    if (extra < 0 || i + extra > text.size()) return std::nullopt;
+    unsigned code = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k, ++i) {
+      unsigned char next = static_cast<unsigned char>(text[i]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      code = (code << 6) | (next & 0x3F);
+    }
+    result += static_cast<char16_t>(code);
+  }
+  return result;
 }
 
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
@@ -733,6 +755,18 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
         PrintLine(CurrentOut(), step.word + "=" + value);
         break;
       }
+      case StepKind::kEnv: {
+        // System.getenv: the process's environment as it is now.
+        std::wstring name = WideFromUtf8(step.word);
+        DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+        std::wstring value(size, L'\0');
+        DWORD length = size == 0 ? 0 : GetEnvironmentVariableW(name.c_str(), value.data(), size);
+        value.resize(length < size ? length : 0);
+        std::string text = size == 0 ? "null" : ToUtf8(std::u16string(value.begin(), value.end()));
+        Trace("System.getenv " + Quoted(step.word) + " " + (size == 0 ? text : Quoted(text)));
+        PrintLine(CurrentOut(), step.word + "=" + text);
+        break;
+      }
       case StepKind::kCwd:
         PrintLine(CurrentOut(), "cwd=" + CurrentDirectory());
         break;
@@ -1021,8 +1055,11 @@ jint JNICALL GetVersion(JNIEnv*) { return JNI_VERSION_10; }
 
 jclass JNICALL FindClass(JNIEnv* env, const char* name) {
   ThreadState& thread = StateOf(env);
-  std::string text = name ? name : "";
-  Object* type = ClassNamedLocked(text);
+  // The name comes in modified UTF-8; classes are kept by their UTF-8 names.
+  std::string given = name ? name : "";
+  std::optional<std::u16string> decoded = FromModifiedUtf8(given);
+  std::string text = decoded ? ToUtf8(*decoded) : given;
+  Object* type = decoded ? ClassNamedLocked(text) : nullptr;
   Trace("FindClass " + text + (type ? " found" : " not found") +
         (type && !type->scriptUnreadable.empty() ? " (its script cannot be read: " + type->scriptUnreadable + ")"
                                                  : std::string()));

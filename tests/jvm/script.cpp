@@ -24,6 +24,7 @@ constexpr KindName kKinds[] = {
     {"unload-gate", StepKind::kUnloadGate},
     {"set-err", StepKind::kSetErr},  {"vfprintf-repeat", StepKind::kVfprintfRepeat},
     {"out-print", StepKind::kOutPrint}, {"out-byte", StepKind::kOutByte},
+    {"env", StepKind::kEnv},
 };
 
 // Cuts the first space-separated word off `rest`.
@@ -85,6 +86,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
         if (!rest.empty()) return fail("takes no operand");
         break;
       case StepKind::kProperty:
+      case StepKind::kEnv:
       case StepKind::kWaitStop:
       case StepKind::kWaitFile:
       case StepKind::kUnloadGate:

@@ -30,6 +30,7 @@ enum class StepKind {
   kVfprintfRepeat,  // vfprintf-repeat COUNT TEXT
   kOutPrint,    // out-print TEXT
   kOutByte,     // out-byte TEXT
+  kEnv,         // env NAME
 };
 
 struct Step {

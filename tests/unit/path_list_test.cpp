@@ -6,8 +6,9 @@
 
 namespace {
 
-std::string Extended(std::string path, const char* runtime, std::size_t limit = kMaxEnvironmentValue) {
-  AppendRuntimeDirectories(path, runtime, limit);
+std::string Extended(std::string path, const char* runtime, std::size_t limit = kMaxEnvironmentValue,
+                     bool utf8 = false) {
+  AppendRuntimeDirectories(path, runtime, utf8, limit);
   return path;
 }
 
@@ -36,6 +37,22 @@ TEST(AppendRuntimeDirectories, NeverExceedsTheLimit) {
   EXPECT_TRUE(Extended(brim, "C:\\j\\bin\\jvm.dll") == brim);
 
   EXPECT_EQ(Extended("abc", "C:\\long\\jvm.dll", 10), "abc;");
+}
+
+// In UTF-8 the limit counts UTF-16 units, as the system does: a PATH of
+// 20,000 Chinese characters (60,000 bytes) has room for the runtime, and one
+// near the limit in units takes only what fits, whole.
+TEST(AppendRuntimeDirectories, CountsUtf16UnitsInUtf8) {
+  std::string chinese;
+  for (int i = 0; i < 20000; ++i) chinese += "\xE4\xB8\xAD";
+  EXPECT_TRUE(Extended(chinese, "C:\\j\\bin\\jvm.dll", kMaxEnvironmentValue, true) == chinese + ";C:\\j\\bin;C:\\j;C:;");
+
+  // 32,750 units, 32,751 with the ';', 32,760 with the first directory and
+  // its ';' (U+0416 takes two bytes but one unit); the second would make 32,765.
+  std::string near = chinese + std::string(32750 - 20000, 'p');
+  EXPECT_TRUE(Extended(near, "C:\\\xD0\x96\\bin\\jvm.dll", 32762, true) == near + ";C:\\\xD0\x96\\bin;");
+  // Counted in bytes, the same text is far over the limit and stays as it is.
+  EXPECT_TRUE(Extended(chinese, "C:\\j\\bin\\jvm.dll", kMaxEnvironmentValue, false) == chinese);
 }
 
 std::string Directory(std::string path) {
