@@ -8,21 +8,22 @@
 #  - No -fdata-sections: mingw's GCC then puts zero-initialised variables in
 #    .data$ sections, which take room in the file (8 KB for the captured
 #    text alone); without it they go to .bss.
+#  - The program is optimised as one partition (-flto-partition=one): with
+#    the default partitioning GCC 12 stops with an internal compiler error
+#    (binds_to_current_def_p, in its alias pass), in a function that moves
+#    with every change of the code.
 #  - The objects also carry ordinary code (-ffat-lto-objects): the tests
 #    link them without link-time optimisation (-fno-lto, tests/CMakeLists.txt),
 #    which mixing optimised objects with theirs would need.
 set(VANTREL_PRODUCT_COMPILE_OPTIONS -Os -flto -ffat-lto-objects -ffunction-sections -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0 -Wall -Wextra)
-set(VANTREL_PRODUCT_LINK_OPTIONS -Os -flto -static -Wl,--gc-sections -mwindows -s)
+set(VANTREL_PRODUCT_LINK_OPTIONS -Os -flto -flto-partition=one -static -Wl,--gc-sections -mwindows -s)
 
 string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
 
 foreach(layer IN LISTS VANTREL_LAYERS)
   target_compile_options(${layer} PRIVATE ${VANTREL_PRODUCT_COMPILE_OPTIONS})
 endforeach()
-# GCC 12's link-time optimisation stops with an internal compiler error
-# (binds_to_current_def_p, in vector::emplace_back) when this file takes part.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/event_text.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
 
 # vantrel_add_launcher(NAME RC_FILE): a launcher executable bin/NAME.exe whose
 # resources come from RC_FILE (which includes resources/common.rci and an
