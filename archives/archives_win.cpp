@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archives/archive_resource.h"
+#include "archives/extraction_gates.h"
 #include "base/allocation.h"
 #include "base/format.h"
 #include "base/last_error.h"
@@ -133,6 +134,7 @@ class ExtractionLock {
     for (DWORD waited = 0; waited < kExtractionLockWaitMs; waited += kLockPollMs) {
       if (LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) return;
       if (GetLastError() != ERROR_LOCK_VIOLATION) return;
+      if (waited == 0) OnExtractionLockBusy();
       Sleep(kLockPollMs);
     }
   }
@@ -204,6 +206,7 @@ UniqueFile OpenIfUpToDate(const char* path, const ArchiveEntry& archive, std::ui
 bool WriteArchiveFile(const char* path, const ArchiveEntry& archive, const FILETIME& time) {
   UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
+  OnArchiveWriteStarted();
   DWORD written = 0;
   if (!WriteFile(file.get(), archive.data, archive.size, &written, nullptr)) return false;
   if (written != archive.size) {

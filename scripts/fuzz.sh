@@ -6,6 +6,10 @@
 # seed corpus. Prints per target the executions, the coverage reached
 # (cov: edges, ft: features) and the findings; each finding's input is kept
 # in build/fuzz/findings/NAME/. Exits non-zero when anything was found.
+# Here an input that breaks a check of the TOML library is a finding too
+# (VANTREL_FUZZ_LIBRARY_CHECKS); the known ones, library-check-*.toml in a
+# corpus, are left out of the run (the brief runs of the tests keep them:
+# there they must give the builder's clean error).
 # --build-only configures and builds the tree and stops (scripts/test.sh
 # then runs each target's brief test through CTest).
 set -euo pipefail
@@ -52,12 +56,13 @@ fuzz_one() {
   rm -rf "$scratch"
   mkdir -p "$scratch"
   [[ -d tests/fuzz/corpus/$name ]] && cp -R "tests/fuzz/corpus/$name/." "$scratch/"
+  rm -f "$scratch"/library-check-*
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
                  -artifact_prefix="$findings/")
   [[ -f tests/fuzz/$name.dict ]] && options+=(-dict="tests/fuzz/$name.dict")
   local before after status=0 executions coverage line
   before=$(find "$findings" -type f | wc -l)
-  "$dir/bin/${name}_fuzz" "${options[@]}" "$scratch" >"$log" 2>&1 || status=$?
+  VANTREL_FUZZ_LIBRARY_CHECKS=1 "$dir/bin/${name}_fuzz" "${options[@]}" "$scratch" >"$log" 2>&1 || status=$?
   after=$(find "$findings" -type f | wc -l)
   executions=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' | tail -n 1 || true)
   coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)

@@ -383,6 +383,52 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
   EXPECT_EQ(count, 7u);
 }
 
+// Input that breaks a check of the TOML library itself (its assertions,
+// which an optimised build would take for granted) is one error at the line
+// the parser had reached, in every build of the builder. A table header that
+// does not start like a key is refused earlier, with a better message, also
+// after a byte-order mark. Files of the fuzz corpus are inputs that fuzzing
+// found: those named library-check-* break !is_value_terminator(*cp) in the
+// parser's value reading (from an array); the byte-order-mark ones broke
+// is_bare_key_character(*cp) || is_string_delimiter(*cp) in its key reading.
+TEST_F(BuilderTest, InputBreakingATomlLibraryCheckIsOneError) {
+  const fs::path corpus = kSource / "tests/fuzz/corpus/configuration";
+  const std::string unreadable = "{}/app.toml: the configuration cannot be read near line ";
+  const std::string badHeader = "{}/app.toml:1: a table header must name a table (a bare key or a quoted one)";
+  struct Case {
+    std::string toml;
+    std::string message;  // after "vantrel-build: "; {} stands for the test directory
+  };
+  const Case cases[] = {
+      {"a = [}\n", unreadable + "1"},
+      {"main-class = \"a.Main\"\n\n# an array\nb = [ 1, }\n", unreadable + "4"},
+      {"[+a]\n", badHeader},
+      {"[[[\n", badHeader},
+      {"\xEF\xBB\xBF [+a]\n", badHeader},
+      {Slurp(corpus / "library-check-value-terminator-in-array.toml"), unreadable + "1"},
+      {Slurp(corpus / "library-check-value-terminator-in-nested-arrays.toml"), unreadable + "1"},
+      {Slurp(corpus / "library-check-value-terminator-in-deep-arrays.toml"), unreadable + "1"},
+      {Slurp(corpus / "byte-order-mark-table-header-1.toml"), badHeader},
+      {Slurp(corpus / "byte-order-mark-table-header-2.toml"), badHeader},
+      {Slurp(corpus / "byte-order-mark-table-header-3.toml"), badHeader},
+      {Slurp(corpus / "byte-order-mark-table-header-4.toml"), badHeader},
+      {Slurp(corpus / "byte-order-mark-table-header-5.toml"), badHeader},
+      {Slurp(corpus / "byte-order-mark-table-header-6.toml"), badHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toml);
+    ASSERT_FALSE(c.toml.empty());
+    Spit(dir_ / "app.toml", c.toml);
+    Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+    std::string expected = "vantrel-build: " + c.message + "\n";
+    for (std::size_t at; (at = expected.find("{}")) != std::string::npos;) expected.replace(at, 2, dir_.string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+  }
+}
+
 TEST_F(BuilderTest, InputThatIsNotOneOfOurLaunchersIsRefused) {
   Spit(dir_ / "app.toml", "main-class = \"a.Main\"\n");
   std::string truncated = Slurp(Base("i686")).substr(0, 300);

@@ -119,56 +119,76 @@ std::string* ConcurrentExtraction::jar_ = nullptr;
 std::string* ConcurrentExtraction::directory_ = nullptr;
 std::wstring* ConcurrentExtraction::launcher_ = nullptr;
 
-// A second start while the first writes the archive, several times: each
-// runs the application from the complete archive, and whenever the
-// archive's name exists while they work, it holds the whole archive with
-// its time.
+// A named manual-reset event of the test, unset.
+struct TestEvent {
+  explicit TestEvent(const wchar_t* eventName)
+      : name(std::wstring(eventName) + L"-" + std::to_wstring(GetCurrentProcessId())),
+        handle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
+  std::wstring name;
+  UniqueHandle handle;
+};
+
+// A second start while the first writes the archive: the first is held with
+// its partial file open (extraction_gated.exe's gates) until the second says
+// that it waits for the extraction lock, which it must do before it looks at
+// the archive. Both then run the application from the complete archive.
+// Without the lock the second gets past while the first is held: it cannot
+// write the partial file that the first holds open, and shows why.
 TEST_F(ConcurrentExtraction, SecondStartWhileTheFirstWritesBothRunTheApplication) {
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    SetUp();
-    WatchedProcess first;
-    WatchedProcess second;
-    ASSERT_TRUE(first.Start(Options()));
-    // The second starts once the first has begun to write (or, should it
-    // never be seen writing, has ended).
-    bool secondStarted = false;
-    // Watch the archive's name until both have ended (or show a window).
-    int incomplete = 0;
-    int looks = 0;
-    std::string path;
-    for (DWORD waited = 0; waited < kTimeoutMs; waited += kPollMs) {
-      std::string subdirectory = OnlySubdirectory(*directory_);
-      if (path.empty() && !subdirectory.empty()) path = subdirectory + "\\" + kArchiveName;
-      if (!secondStarted && ((!subdirectory.empty() && !FileNames(subdirectory).empty()) ||
-                             WaitForSingleObject(first.process(), 0) == WAIT_OBJECT_0)) {
-        ASSERT_TRUE(second.Start(Options()));
-        secondStarted = true;
-      }
-      if (!secondStarted) {
-        Sleep(kPollMs);
-        continue;
-      }
-      if (!path.empty()) {
-        Seen seen = Look(path);
-        if (seen.exists) {
-          ++looks;
-          if (seen.size != jar_->size() || !SameTime(seen.time, kArchiveTime)) ++incomplete;
-        }
-      }
-      HANDLE both[] = {first.process(), second.process()};
-      if (WaitForMultipleObjects(2, both, TRUE, kPollMs) == WAIT_OBJECT_0) break;
-    }
-    EXPECT_EQ(first.RunToEnd(kTimeoutMs), kApplicationExitCode);
-    EXPECT_EQ(second.RunToEnd(kTimeoutMs), kApplicationExitCode);
-    for (const WatchedWindow& window : first.windows()) ADD_FAILURE() << "first start showed: " << window.text;
-    for (const WatchedWindow& window : second.windows()) ADD_FAILURE() << "second start showed: " << window.text;
-    EXPECT_EQ(incomplete, 0) << "of " << looks << " looks at " << path;
-    ASSERT_FALSE(path.empty());
-    ExpectComplete(path);
-    // Nothing else is left beside it.
-    EXPECT_EQ(FileNames(OnlySubdirectory(*directory_)), std::vector<std::string>{kArchiveName});
+  const std::string directory = MakeCaseDirectory("concurrent-extraction-gated");
+  Settings settings = {{config_id::kJvmSearchOrder, "0"},
+                       {config_id::kJvmPath, TestRuntimePath()},
+                       {config_id::kJvmOptions, ""},
+                       {config_id::kClassPath, ""},
+                       {config_id::kAllowMultipleInstances, "1"},
+                       {config_id::kExtractionMode, "1"}};
+  LaunchOptions options;
+  options.program = MakeLauncher(directory, settings, L"extraction_gated.exe");
+  WriteArchiveResource(options.program, {{kArchiveName, kArchiveTime, jar_}});
+  TestEvent writing(L"vt-writing");
+  TestEvent writeGate(L"vt-write-gate");
+  TestEvent lockWait(L"vt-lock-wait");
+  ASSERT_TRUE(writing.handle && writeGate.handle && lockWait.handle);
+
+  WatchedProcess first;
+  LaunchOptions firstOptions = options;
+  firstOptions.environment = {{L"JAVA_HOME", std::nullopt},
+                              {L"VANTREL_TEST_WRITING_EVENT", writing.name},
+                              {L"VANTREL_TEST_WRITE_GATE", writeGate.name}};
+  ASSERT_TRUE(first.Start(firstOptions));
+  HANDLE firstWrites[] = {writing.handle.get(), first.process()};
+  ASSERT_EQ(WaitForMultipleObjects(2, firstWrites, FALSE, kTimeoutMs), WAIT_OBJECT_0)
+      << "the first start never began to write the archive";
+
+  WatchedProcess second;
+  LaunchOptions secondOptions = options;
+  secondOptions.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_TEST_LOCK_WAIT_EVENT", lockWait.name}};
+  ASSERT_TRUE(second.Start(secondOptions));
+  // The second either waits for the lock, or gets past it and ends or shows
+  // a window while the first is still held.
+  bool waits = false;
+  std::optional<WatchedWindow> shown;
+  for (DWORD waited = 0; waited < kTimeoutMs && !waits && !shown; waited += kPollMs) {
+    HANDLE secondWaitsOrEnds[] = {lockWait.handle.get(), second.process()};
+    DWORD result = WaitForMultipleObjects(2, secondWaitsOrEnds, FALSE, kPollMs);
+    if (result == WAIT_OBJECT_0 + 1) break;
+    waits = result == WAIT_OBJECT_0;
+    if (!waits) shown = second.WaitForWindow(0);
   }
+  SetEvent(writeGate.handle.get());
+  EXPECT_TRUE(waits) << "the second start got past the extraction lock while the first held it"
+                     << (shown ? ", showing: " + shown->text : std::string());
+
+  EXPECT_EQ(first.RunToEnd(kTimeoutMs), kApplicationExitCode);
+  EXPECT_EQ(second.RunToEnd(kTimeoutMs), kApplicationExitCode);
+  for (const WatchedWindow& window : first.windows()) ADD_FAILURE() << "first start showed: " << window.text;
+  for (const WatchedWindow& window : second.windows()) ADD_FAILURE() << "second start showed: " << window.text;
+  const std::string subdirectory = OnlySubdirectory(directory);
+  ASSERT_FALSE(subdirectory.empty());
+  ExpectComplete(subdirectory + "\\" + kArchiveName);
+  // Nothing else is left beside it.
+  EXPECT_EQ(FileNames(subdirectory), std::vector<std::string>{kArchiveName});
+  RemoveTree(directory);
 }
 
 // A start ended while it writes the archive leaves nothing under the

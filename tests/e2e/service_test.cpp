@@ -45,6 +45,9 @@ constexpr DWORD kStateTimeoutMs = 20000;
 
 // ---------------------------------------------------------------- services
 
+// Service names are UTF-8 here, whatever the test's own code page: the
+// control manager and the registry are asked through their UTF-16 functions.
+
 // Deletes the named service and its event-log source when the test ends,
 // unless it is to be kept for a later run.
 struct InstalledService {
@@ -53,9 +56,9 @@ struct InstalledService {
     if (!keep) Remove();
   }
   void Remove() const {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (manager == nullptr) return;
-    SC_HANDLE service = OpenServiceA(manager, name.c_str(), SERVICE_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceW(manager, FromUtf8(name).c_str(), SERVICE_ALL_ACCESS);
     if (service != nullptr) {
       SERVICE_STATUS status;
       ControlService(service, SERVICE_CONTROL_STOP, &status);
@@ -63,7 +66,7 @@ struct InstalledService {
       CloseServiceHandle(service);
     }
     CloseServiceHandle(manager);
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, (kEventLogKey + name).c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, FromUtf8(kEventLogKey + name).c_str());
   }
   std::string name;
   bool keep = false;
@@ -79,17 +82,17 @@ struct ServiceConfig {
 };
 
 std::optional<ServiceConfig> QueryConfig(const std::string& name) {
-  UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  UniqueServiceHandle service(OpenServiceA(manager.get(), name.c_str(), SERVICE_QUERY_CONFIG));
+  UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  UniqueServiceHandle service(OpenServiceW(manager.get(), FromUtf8(name).c_str(), SERVICE_QUERY_CONFIG));
   if (!service) return std::nullopt;
   alignas(8) char buffer[8192];
-  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer);
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer);
   DWORD needed = 0;
-  if (!QueryServiceConfigA(service.get(), config, sizeof buffer, &needed)) return std::nullopt;
-  ServiceConfig result{config->dwServiceType, config->dwStartType, config->dwErrorControl,
-                       config->lpBinaryPathName ? config->lpBinaryPathName : "",
-                       config->lpDisplayName ? config->lpDisplayName : "",
-                       config->lpServiceStartName ? config->lpServiceStartName : ""};
+  if (!QueryServiceConfigW(service.get(), config, sizeof buffer, &needed)) return std::nullopt;
+  auto text = [](const wchar_t* value) { return value != nullptr ? ToUtf8(value) : std::string(); };
+  ServiceConfig result{config->dwServiceType,           config->dwStartType,
+                       config->dwErrorControl,          text(config->lpBinaryPathName),
+                       text(config->lpDisplayName),     text(config->lpServiceStartName)};
   return result;
 }
 
@@ -117,8 +120,8 @@ Status FromServiceStatus(const SERVICE_STATUS& s, DWORD processId) {
 class Service {
  public:
   explicit Service(const std::string& name)
-      : manager_(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)),
-        service_(OpenServiceA(manager_.get(), name.c_str(), SERVICE_ALL_ACCESS)) {}
+      : manager_(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)),
+        service_(OpenServiceW(manager_.get(), FromUtf8(name).c_str(), SERVICE_ALL_ACCESS)) {}
   explicit operator bool() const { return static_cast<bool>(service_); }
 
   bool Start() { return StartServiceA(service_.get(), 0, nullptr) != FALSE; }
@@ -195,11 +198,12 @@ bool KeyExists(const std::string& key) {
 
 // ---------------------------------------------------------------- launchers
 
-// A case directory's name for a service name, which may hold "/" or "\\".
+// A case directory's name for a service name, which may hold "/", "\\" or
+// characters beyond ASCII (each of their bytes becomes one "_").
 std::string DirectoryName(const std::string& serviceName) {
   std::string name = "svc-" + serviceName.substr(0, 24);
   for (char& c : name) {
-    if (c == '/' || c == '\\') c = '_';
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) c = '_';
   }
   return name;
 }
@@ -222,7 +226,8 @@ struct ServiceCase {
   // The launcher made at the first run; settings changed later apply to the
   // launchers of later runs.
   std::wstring Launcher() {
-    launcher = MakeLauncher(application.directory, application.settings, base, codePage);
+    const std::string& folder = launcherFolder.empty() ? application.directory : launcherFolder;
+    launcher = MakeLauncher(folder, application.settings, base, codePage);
     if (!archives.empty()) WriteArchiveResource(launcher, archives);
     return launcher;
   }
@@ -250,6 +255,7 @@ struct ServiceCase {
   const wchar_t* base = L"vantrel.exe";  // the launcher of the build that is copied
   UINT codePage = CP_ACP;                // of the settings' texts
   std::vector<EmbeddedArchive> archives;  // written into the launcher when there are any
+  std::string launcherFolder;             // UTF-8, made by the test; empty: the case's directory
 };
 
 constexpr char kDamagedArchives[] =
@@ -563,8 +569,8 @@ TEST(ServiceInstall, SwitchWithSecondArgumentOrOtherCaseIsOrdinaryArgument) {
   }
 }
 
-// The service's fixed buffers take a key path of 272 bytes: a longer name is
-// refused before anything is created.
+// The service's registry key paths may hold 271 UTF-16 units: a longer name
+// is refused before anything is created.
 TEST(ServiceInstall, NameTooLongForRegistryPathIsRefused) {
   std::string name = "VtLong" + std::string(220, 'n');
   ServiceCase service(name, "args\n");
@@ -572,6 +578,85 @@ TEST(ServiceInstall, NameTooLongForRegistryPathIsRefused) {
   ExpectOnlyWindow(outcome, "Error", SystemText(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_EQ(outcome.exitCode, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_FALSE(ServiceExists(name));
+}
+
+// A launcher path of `units` UTF-16 units below `directory` (UTF-8), through
+// folders named in Chinese (3 UTF-8 bytes each), each folder name at most 80
+// characters (Wine keeps at most 255 bytes in a file name). The launcher's
+// folder is made; returned in UTF-8.
+std::string ChineseLauncherFolder(const std::string& directory, std::size_t units) {
+  std::wstring folder = FromUtf8(directory);
+  const std::size_t fileName = std::wstring(L"\\tamo.exe").size();
+  EXPECT_GT(units, folder.size() + fileName + 2);
+  std::size_t remaining = units - folder.size() - fileName;
+  while (remaining > 0) {
+    std::size_t characters = std::min<std::size_t>(80, remaining - 1);
+    if (remaining - characters - 1 == 1) --characters;  // no folder without a name after it
+    folder += L'\\';
+    folder.append(characters, L'\u4e2d');
+    EXPECT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << "error " << GetLastError();
+    remaining -= characters + 1;
+  }
+  return ToUtf8(folder);
+}
+
+// A UTF-8 launcher measures the service's command line ("PATH"
+// -startlauncherinservicemode, the path 30 units shorter) and its registry key
+// paths (the event-log source's is the longer, 55 units before the name) in
+// UTF-16 units, at most 271 of them, never in bytes: a path or a name in
+// Chinese or Russian far beyond 272 bytes installs and runs, and one unit
+// beyond the limit is refused before anything is created.
+// Wine's RegCreateKeyExA converts a key path into the thread's static buffer
+// of 261 units and fails beyond it with ERROR_MORE_DATA, so under Wine a name
+// of 206 to 216 units is accepted by the launcher and then fails with "More
+// data available." (Windows converts into an allocated string): the name
+// that fits is taken at 205 units, the most Wine's registry takes.
+TEST(ServiceInstall, Utf8LauncherCountsTheLimitsInUtf16Units) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::size_t pathUnits;  // 0: the launcher in the case's directory
+    bool fits;
+  };
+  std::string russian;
+  for (int i = 0; i < 220; ++i) russian += "\xD0\xB6";  // U+0436, 2 bytes
+  const Case cases[] = {
+      {"path of 241 units", "VtPathFits", 241, true},
+      {"path of 242 units", "VtPathOver", 242, false},
+      {"name of 205 units", "Vt" + russian.substr(0, 203 * 2), 0, true},
+      {"name of 217 units", "Vt" + russian.substr(0, 215 * 2), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ServiceCase service(c.name, "");
+    service.base = L"unicode_launcher.exe";  // main class com.example.unicode.Main
+    service.codePage = CP_UTF8;
+    const std::string& directory = service.application.directory;
+    WriteBytes(directory + "\\classes\\com\\example\\unicode\\Main.class", "");
+    WriteBytes(directory + "\\classes\\com\\example\\unicode\\Main.script",
+               Expand("write {dir}\\ran.txt main ran\n", directory));
+    Set(service.application, config_id::kMsgServiceInstalled, "Servicio instalado: %s");
+    if (c.pathUnits != 0) service.launcherFolder = ChineseLauncherFolder(directory, c.pathUnits);
+
+    if (!c.fits) {
+      Outcome outcome = service.Run({L"-install"});
+      ExpectOnlyWindow(outcome, "Error", SystemText(ERROR_FILENAME_EXCED_RANGE));
+      EXPECT_EQ(outcome.exitCode, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+      EXPECT_FALSE(ServiceExists(c.name));
+      continue;
+    }
+    service.Install();
+    std::optional<ServiceConfig> config = QueryConfig(c.name);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->commandLine, "\"" + ToUtf8(service.launcher) + "\" " + kRunSwitch);
+    Service control(c.name);
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(control.Start());
+    Status stopped = control.WaitFor(SERVICE_STOPPED);
+    EXPECT_EQ(stopped.state, static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(stopped.win32ExitCode, 0u);
+    EXPECT_EQ(ReadBytes(directory + "\\ran.txt"), "main ran\r\n");
+  }
 }
 
 // The control manager refuses to say whether the service exists: on Windows

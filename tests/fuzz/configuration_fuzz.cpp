@@ -1,12 +1,15 @@
 // vantrel-build's configuration reader: the input is the TOML file, read
 // with every value check, beside a directory that holds an archive, a
 // splash bitmap and an icon for the file settings to name. What it accepts
-// is written into a launcher's resources as a build does.
+// is written into a launcher's resources as a build does. An input that
+// breaks a check of the TOML library is a finding in a hunting run (see
+// below).
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LauncherConfiguration configuration;
   try {
     configuration = ReadConfigurationFile(file);
+  } catch (const LibraryCheckError& error) {
+    // A check of the TOML library that the input broke: one clean error for
+    // the user. A hunting run (scripts/fuzz.sh sets the variable) stops at
+    // each, so that every new one is seen; the corpus keeps those found
+    // before as library-check-*.toml, which such a run leaves out.
+    if (std::getenv("VANTREL_FUZZ_LIBRARY_CHECKS") != nullptr) {
+      FuzzFinding(("the TOML library failed its check " + error.check).c_str());
+    }
+    return 0;
   } catch (const BuildError&) {
     return 0;
   }

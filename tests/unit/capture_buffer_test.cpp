@@ -34,15 +34,33 @@ TEST(CapturedText, AppendsWhileThereIsRoom) {
   EXPECT_EQ(captured.Text(), "one\r\ntwo");
 }
 
-// 100 bytes with 41 places free: everything through the first line feed at
-// index 99 or later goes, although 59 characters would have made room.
+// With 41 places free, everything goes through the first line feed at index
+// size - 1 or later, although fewer characters would have made room: a line
+// feed just at size - 1 is the last one dropped, one just before it is not.
 TEST(CapturedText, DropsWholeLinesThroughTheFirstLineFeedFromLengthMinusOne) {
-  Captured captured;
-  captured.Append(FrontLines());
-  std::string added(99, 'n');
-  added += '\n';
-  captured.Append(added);
-  EXPECT_EQ(captured.Text(), FrontLines().substr(150) + added);
+  struct Case {
+    std::size_t size;
+    std::size_t keptFrom;  // index in FrontLines() of the first kept character
+  };
+  const Case cases[] = {
+      {49, 50},    // line feed at 49, past size - 1
+      {50, 50},    // line feed at 49 = size - 1
+      {51, 150},   // line feed at 49 < size - 1: through the next one, at 149
+      {100, 150},  // line feed at 149, past size - 1
+      {150, 150},  // line feed at 149 = size - 1
+      {151, 250},  // line feed at 149 < size - 1: through the one at 249
+  };
+  for (const Case& c : cases) {
+    Captured captured;
+    captured.Append(FrontLines());
+    std::string added(c.size - 1, 'n');
+    added += '\n';
+    captured.Append(added);
+    // The lengths first, which say how many lines went.
+    std::string expected = FrontLines().substr(c.keptFrom) + added;
+    EXPECT_EQ(captured.length, expected.size()) << "appending " << c.size;
+    EXPECT_TRUE(captured.Text() == expected) << "appending " << c.size;
+  }
 }
 
 TEST(CapturedText, WithoutALineFeedToDropThroughItEmptiesFirst) {

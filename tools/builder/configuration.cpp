@@ -11,7 +11,20 @@
 #include <string_view>
 #include <utility>
 
+// The TOML library checks its own state with TOML_ASSERT. Under NDEBUG it
+// drops those checks and takes them as promises to the optimiser, so an
+// input that breaks one is undefined behaviour. Here every check stays in
+// force whatever the build (NDEBUG is lifted while the library is read) and
+// a failed one throws a LibraryCheckError, reported as a clean error.
+[[noreturn]] void TomlCheckFailed(const char* check);
+#define TOML_ASSERT(expr) ((expr) ? static_cast<void>(0) : ::TomlCheckFailed(#expr))
+#ifdef NDEBUG
+#undef NDEBUG
 #include <toml++/toml.h>
+#define NDEBUG
+#else
+#include <toml++/toml.h>
+#endif
 
 #include "config/resource_ids.h"
 #include "config/scramble.h"
@@ -21,7 +34,31 @@
 #include "tools/builder/file_io.h"
 #include "tools/builder/pictures.h"
 
+void TomlCheckFailed(const char* check) {
+  throw LibraryCheckError(std::string("the TOML library failed its check ") + check, check);
+}
+
 namespace {
+
+// The library's own reader of the text, keeping the line of the last
+// character that it handed to the parser: where a failed check of the
+// library is reported. (toml++ 3's internal reader interface.)
+class LineKeepingReader final : public toml::impl::utf8_reader_interface {
+ public:
+  LineKeepingReader(std::string_view text, std::string_view path) : reader_(text, path) {}
+  const toml::source_path_ptr& source_path() const noexcept override { return reader_.source_path(); }
+  const toml::impl::utf8_codepoint* read_next() override {
+    const toml::impl::utf8_codepoint* next = reader_.read_next();
+    if (next != nullptr) line_ = next->position.line;
+    return next;
+  }
+  bool peek_eof() const override { return reader_.peek_eof(); }
+  toml::source_index line() const { return line_; }
+
+ private:
+  toml::impl::utf8_reader<std::string_view> reader_;
+  toml::source_index line_ = 1;
+};
 
 constexpr std::uint16_t kSplashBitmapId = resource_id::kSplashBitmap;
 constexpr std::uint16_t kIconGroupId = resource_id::kIconGroup;
@@ -313,7 +350,8 @@ int BadTableHeaderLine(std::string_view text) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
            c == '"' || c == '\'';
   };
-  for (std::size_t i = 0; i < text.size();) {
+  // A byte-order mark, which the parser skips, leaves the first line at its start.
+  for (std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0; i < text.size();) {
     char c = text[i];
     if (c == '\n') {
       ++line;
@@ -540,8 +578,15 @@ class ConfigurationReader {
                        ": holds a character of the supplementary private use area (U+F0000 on), which is not supported");
     }
     toml::table root;
+    const std::string pathText = PathText(path_);
+    LineKeepingReader reader(text, pathText);
     try {
-      root = toml::parse(text, PathText(path_));
+      // The parser reads through the reference; the reader stays here.
+      root = toml::impl::do_parse(std::move(reader));
+    } catch (const LibraryCheckError& error) {
+      throw LibraryCheckError(pathText + ": the configuration cannot be read near line " +
+                                  std::to_string(reader.line()),
+                              error.check);
     } catch (const toml::parse_error& error) {
       throw BuildError(PathText(path_) + ":" + std::to_string(error.source().begin.line) + ": " +
                        SwapAwkward(error.description(), true, nullptr) +

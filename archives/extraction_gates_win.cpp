@@ -1,0 +1,5 @@
+#include "archives/extraction_gates.h"
+
+void OnArchiveWriteStarted() {}
+
+void OnExtractionLockBusy() {}
