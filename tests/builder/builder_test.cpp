@@ -233,7 +233,8 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
       {"main-class = \"a.Main\"\n\xC3\xA9 = 1\n",
        "{}/app.toml:2: Error while parsing root table: expected keys, tables, whitespace or comments, saw '\xC3\xA9'"},
       {"main-class = \"a.Main\"\nx = \"\xF3\xB0\x80\x80\"\n",
-       "{}/app.toml:2: holds a character of the supplementary private use area (U+F0000 on), which is not supported"},
+       "{}/app.toml:2: holds U+F0000, one of the private-use characters U+F0000 to U+F0BCA, which a configuration cannot "
+       "hold"},
       {"main-class = \"a.Main\"\n[+a]\n", "{}/app.toml:2: a table header must name a table (a bare key or a quoted one)"},
       {"main-class = \"a.Main\"\n[[[a]]]\n", "{}/app.toml:2: a table header must name a table (a bare key or a quoted one)"},
   };
