@@ -46,9 +46,11 @@ def read(path):
 
 
 def depfile_inputs(path):
+    """The inputs of the depfile's rule, read as make and ninja read them."""
     text = read(path).decode().replace("\\\n", " ")
-    words = re.findall(r"(?:\\.|[^\s\\])+", text[text.index(": ") + 2:])
-    return [re.sub(r"\\(.)", r"\1", w).replace("$$", "$") for w in words]
+    words = re.findall(r"(?:\\+[ \t#:]|\\+(?![ \t#:])|[^\s\\])+", text[text.index(": ") + 2:])
+    return [re.sub(r"(\\+)([ \t#:])", lambda m: "\\" * (len(m.group(1)) // 2) + m.group(2), w).replace("$$", "$")
+            for w in words]
 
 
 POM = """<project xmlns="http://maven.apache.org/POM/4.0.0">

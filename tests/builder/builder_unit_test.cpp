@@ -10,10 +10,12 @@
 
 #include "config/resource_ids.h"
 #include "tools/builder/archive_resource.h"
+#include "tools/builder/binary.h"
 #include "tools/builder/build_error.h"
 #include "tools/builder/configuration.h"
 #include "tools/builder/cp1252.h"
 #include "tools/builder/file_io.h"
+#include "tools/builder/file_name_case.h"
 #include "tools/builder/manifest.h"
 #include "tools/builder/pe_image.h"
 #include "tools/builder/pictures.h"
@@ -340,4 +342,122 @@ TEST(ConfigurationFile, CharactersTheTomlLibraryStumblesOnComeThroughValues) {
     EXPECT_THROW(ReadConfigurationFile(file), BuildError);
   }
   std::filesystem::remove(file);
+}
+
+// NTFS upper-cases each UTF-16 unit with its own table before it compares
+// names; letters of one case pair give one key, all others stay apart.
+TEST(FileNameCase, SpellingsNtfsTakesAsOneNameGiveOneKey) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"App.JAR", "app.jar", true},
+      {"\xC3\x84.jar", "\xC3\xA4.jar", true},                      // Ä, ä
+      {"\xC3\xBF", "\xC5\xB8", true},                              // ÿ, Ÿ
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9", true},  // Łódź, łÓDŹ
+      {"\xC3\xA7\xC4\x9F\xC4\xB1", "\xC3\x87\xC4\x9E\xC4\xB1", true},        // çğı, ÇĞı
+      {"\xCE\xA3\xCE\xAC", "\xCF\x82\xCE\x86", true},              // Σά, ςΆ (final sigma)
+      {"\xD0\x81\xD0\xB6", "\xD1\x91\xD0\x96", true},              // Ёж, ёЖ
+      {"\xD2\x90", "\xD2\x91", true},                              // Ґ, ґ
+      {"\xD5\x80", "\xD5\xB0", true},                              // Հ, հ
+      {"\xE1\xBA\xA0", "\xE1\xBA\xA1", true},                      // Ạ, ạ
+      {"\xEF\xBC\xA1", "\xEF\xBD\x81", true},                      // Ａ, ａ
+      {"\xC3\x9F", "ss", false},                                   // ß has no upper case of its own
+      {"\xC4\xB0", "i", false},                                    // İ
+      {"a\xC3\x97", "a\xC3\xB7", false},                           // × and ÷ are no letters
+      {"\xE4\xB8\xAD", "\xE4\xB8\xAE", false},
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", false},             // beyond U+FFFF: unit by unit, no case
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileNameCaseKey(c.a) == FileNameCaseKey(c.b), c.same) << c.a << " " << c.b;
+  }
+  // Upper-case letters are their own key.
+  for (char16_t unit = 0; unit < 0xD800; ++unit) {
+    char16_t upper = UpcaseUnit(unit);
+    ASSERT_EQ(UpcaseUnit(upper), upper) << static_cast<unsigned>(unit);
+  }
+}
+
+// Without /proc the builder finds itself as a POSIX shell found it: a path
+// with a slash as it is, a bare name on PATH; links resolved either way.
+TEST(ThisExecutable, CommandsAreFoundOnThePathAndLinksResolved) {
+  char pattern[] = "/tmp/vantrel-self-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  std::filesystem::create_directories(dir / "usr/bin");
+  std::filesystem::create_directories(dir / "opt/vantrel/bin");
+  std::filesystem::create_directories(dir / "empty");
+  const std::filesystem::path real = dir / "opt/vantrel/bin/vantrel-build";
+  WriteFileAtomically(real, {{reinterpret_cast<const std::uint8_t*>("#!"), 2}});
+  std::filesystem::permissions(real, std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink("../../opt/vantrel/bin/vantrel-build", dir / "usr/bin/vantrel-build");
+  WriteFileAtomically(dir / "empty/vantrel-build", {{reinterpret_cast<const std::uint8_t*>("#!"), 2}});  // not executable
+  const std::string path = (dir / "nowhere").string() + ":" + (dir / "empty").string() + ":" + (dir / "usr/bin").string();
+  EXPECT_EQ(ExecutableFromCommand("vantrel-build", path.c_str()), real);
+  EXPECT_EQ(ExecutableFromCommand((dir / "usr/bin/vantrel-build").string(), nullptr), real);
+  EXPECT_EQ(ExecutableFromCommand("vantrel-build", (dir / "empty").string().c_str()), std::filesystem::path());
+  EXPECT_EQ(ExecutableFromCommand("vantrel-build", nullptr), std::filesystem::path());
+  std::filesystem::remove_all(dir);
+}
+
+// A resource has no file header: Windows reads the pixels right after the
+// colour table, so bytes a file holds between the two (a colour profile)
+// are left out and the pixels stored right after it.
+TEST(Pictures, BytesBetweenTheColourTableAndThePixelsAreLeftOut) {
+  std::vector<std::uint8_t> file = {
+      'B',  'M',  0, 0, 0, 0, 0, 0, 0, 0, 0x4E, 0, 0, 0,                      // pixels at 78
+      0x28, 0,    0, 0, 1, 0, 0, 0, 1, 0, 0,    0, 1, 0, 1, 0, 0, 0, 0, 0,  // 1 x 1, 1 bit
+      4,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 2, 0, 0, 0, 0, 0, 0, 0,  // two colours
+      0,    0,    0, 0, 0xFF, 0xFF, 0xFF, 0,                                // the table, ending at 62
+      'g', 'a', 'p', ' ', 'o', 'f', ' ', 's', 'i', 'x', 't', 'e', 'e', 'n', '!', '!',
+      0x80, 0,    0, 0};                                                       // one row
+  file[2] = static_cast<std::uint8_t>(file.size());
+  std::string problem;
+  std::vector<std::uint8_t> resource = BitmapResourceFromFile(file, problem);
+  ASSERT_EQ(problem, "");
+  std::vector<std::uint8_t> expected(file.begin() + 14, file.begin() + 62);
+  expected.insert(expected.end(), {0x80, 0, 0, 0});
+  EXPECT_EQ(resource, expected);
+  // Extracted, the file has its pixels where its header says.
+  std::vector<std::uint8_t> extracted = BitmapFileFromResource(resource);
+  EXPECT_EQ(ReadU32(extracted.data() + 10), 62u);
+  EXPECT_EQ(BitmapResourceFromFile(extracted, problem), resource);
+}
+
+// Any well-formed manifest gives its settings, as Windows reads them; text
+// that is not one gives none.
+TEST(Manifest, SettingsAreReadFromManifestsOfAnyLayout) {
+  struct Case {
+    const char* text;
+    ExecutionLevel level;
+    DpiAwareness dpi;
+    CodePage codePage;
+  };
+  const Case cases[] = {
+      {"<assembly/>", ExecutionLevel::kAsInvoker, DpiAwareness::kUnaware, CodePage::kSystem},
+      {"<?xml version=\"1.0\"?><a:assembly xmlns:a=\"urn:x\"><a:trustInfo><a:requestedExecutionLevel "
+       "level=\"requireAdministrator\"/></a:trustInfo></a:assembly>",
+       ExecutionLevel::kRequireAdministrator, DpiAwareness::kUnaware, CodePage::kSystem},
+      {"<assembly><!-- <activeCodePage>UTF-8</activeCodePage> --><dpiAware>true/pm</dpiAware></assembly>",
+       ExecutionLevel::kAsInvoker, DpiAwareness::kPerMonitor, CodePage::kSystem},
+      {"<assembly><dpiAwareness>Bogus, System</dpiAwareness><dpiAware>false</dpiAware>"
+       "<activeCodePage> UTF-8 </activeCodePage></assembly>",
+       ExecutionLevel::kAsInvoker, DpiAwareness::kSystem, CodePage::kUtf8},
+      {"<assembly><activeCodePage>Legacy</activeCodePage></assembly>", ExecutionLevel::kAsInvoker,
+       DpiAwareness::kUnaware, CodePage::kSystem},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto settings = ReadManifest(c.text);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->executionLevel, c.level);
+    EXPECT_EQ(settings->dpiAwareness, c.dpi);
+    EXPECT_EQ(settings->codePage, c.codePage);
+  }
+  for (const char* broken : {"", "not xml", "<assembly>", "<assembly></application>", "<assembly/><assembly/>",
+                             "<application/>", "<assembly><!-- open</assembly>", "<assembly/> trailing"}) {
+    EXPECT_FALSE(ReadManifest(broken)) << broken;
+  }
 }

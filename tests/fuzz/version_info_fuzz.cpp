@@ -40,7 +40,14 @@ struct Reader {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> bytes(data, data + size);
   ReadVersionResource(bytes);
-  ReadManifest(std::string(bytes.begin(), bytes.end()));
+  // Any manifest's settings, written as the builder's own, read back the same.
+  if (auto settings = ReadManifest(std::string(bytes.begin(), bytes.end()))) {
+    auto again = ReadManifest(MakeManifest(*settings));
+    if (!again || again->executionLevel != settings->executionLevel || again->dpiAwareness != settings->dpiAwareness ||
+        again->codePage != settings->codePage) {
+      FuzzFinding("a manifest's settings read differently once the builder writes them");
+    }
+  }
 
   Reader in{data, size};
   VersionInfo info;

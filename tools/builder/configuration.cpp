@@ -32,6 +32,7 @@
 #include "tools/builder/build_error.h"
 #include "tools/builder/cp1252.h"
 #include "tools/builder/file_io.h"
+#include "tools/builder/file_name_case.h"
 #include "tools/builder/pictures.h"
 
 void TomlCheckFailed(const char* check) {
@@ -63,6 +64,9 @@ class LineKeepingReader final : public toml::impl::utf8_reader_interface {
 constexpr std::uint16_t kSplashBitmapId = resource_id::kSplashBitmap;
 constexpr std::uint16_t kIconGroupId = resource_id::kIconGroup;
 constexpr std::uint16_t kMainClassId = config_id::kMainClass;
+// Far beyond what any real one holds; a larger file is refused unread.
+constexpr std::uint64_t kLargestConfiguration = std::uint64_t{16} << 20;
+constexpr std::uint64_t kLargestPicture = std::uint64_t{64} << 20;
 
 enum class Kind {
   kText,        // any text of the launcher's code page
@@ -407,6 +411,62 @@ int BadTableHeaderLine(std::string_view text) {
   return 0;
 }
 
+// A character of the stand-ins' range that the file itself holds, outside
+// its comments: written as it is, or as a "\U" escape of a double-quoted
+// string. The value would come back as an awkward character, so it is
+// refused. `line` 0: none.
+struct StandInUse {
+  int line = 0;
+  char32_t character = 0;
+};
+
+StandInUse FindStandIn(std::string_view text) {
+  auto isStandIn = [](char32_t c) { return c >= kStandInBase && c < kStandInBase + kStandInCount; };
+  int line = 1;
+  // Outside strings, a quote can only start one in a file the parser accepts,
+  // and '#' only a comment; a file it refuses may be judged on either.
+  for (std::size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (c == '"' || c == '\'') {
+      bool multi = text.compare(i, 3, std::string(3, c)) == 0;
+      i += multi ? 3 : 1;
+      while (i < text.size()) {
+        if (text.compare(i, multi ? 3 : 1, std::string(multi ? 3 : 1, c)) == 0) {
+          i += multi ? 3 : 1;
+          break;
+        }
+        if (text[i] == '\n') {
+          if (!multi) break;
+          ++line;
+        }
+        if (text[i] == '\\' && c == '"' && i + 1 < text.size()) {
+          if (text[i + 1] == 'U' && i + 10 <= text.size() &&
+              text.substr(i + 2, 8).find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos) {
+            auto escaped = static_cast<char32_t>(std::strtoul(std::string(text.substr(i + 2, 8)).c_str(), nullptr, 16));
+            if (isStandIn(escaped)) return {line, escaped};
+          }
+          if (text[i + 1] != '\n') ++i;  // the escaped character; a line break is counted above
+          ++i;
+          continue;
+        }
+        auto [character, length] = DecodeUtf8(text, i);
+        if (length > 1 && isStandIn(character)) return {line, character};
+        i += length > 1 ? length : 1;
+      }
+    } else {
+      auto [character, length] = DecodeUtf8(text, i);
+      if (length > 1 && isStandIn(character)) return {line, character};
+      i += length > 1 ? length : 1;
+    }
+  }
+  return {};
+}
+
 // How to write a Windows path in TOML, for the messages about backslashes.
 const char kWindowsPathHint[] = "'lib\\new.jar', \"lib\\\\new.jar\" or \"lib/new.jar\"";
 // The same for jvm-path, whose directories the launcher finds by its backslashes.
@@ -424,12 +484,15 @@ std::string BackslashHint(std::string_view description) {
          kWindowsPathHint;
 }
 
-// The keys whose values are paths or names, where no control character belongs.
+// The keys whose values are paths, names or option texts, where no control
+// character belongs: the launcher passes a tab or a line feed in an option
+// text on as part of an argument.
 const std::set<std::string_view> kPathAndNameKeys = {
     "class-path",     "jvm-path",          "working-directory",     "ini-file",
     "stdout-file",    "stderr-file",       "icon",                  "splash.bitmap",
     "archives.files", "service.name",      "service.dependencies",  "service.install-switch",
-    "service.uninstall-switch",            "service.run-switch"};
+    "service.uninstall-switch",            "service.run-switch",    "jvm-options",
+    "app-options",    "static-options",    "service.start-arguments", "service.stop-arguments"};
 
 // The control characters a double-quoted TOML string makes from a backslash and a letter.
 struct ControlEscape {
@@ -565,18 +628,21 @@ class ConfigurationReader {
   explicit ConfigurationReader(const std::filesystem::path& path) : path_(path), directory_(path.parent_path()) {}
 
   LauncherConfiguration Read() {
-    std::vector<std::uint8_t> bytes = ReadWholeFile(path_);
+    std::vector<std::uint8_t> bytes = ReadWholeFile(path_, kLargestConfiguration, "a configuration file");
     std::string text(bytes.begin(), bytes.end());
     if (int line = BadTableHeaderLine(text)) {
       throw BuildError(PathText(path_) + ":" + std::to_string(line) +
                        ": a table header must name a table (a bare key or a quoted one)");
     }
-    int standInLine = 0;
-    text = SwapAwkward(text, false, &standInLine);
-    if (standInLine != 0) {
-      throw BuildError(PathText(path_) + ":" + std::to_string(standInLine) +
-                       ": holds a character of the supplementary private use area (U+F0000 on), which is not supported");
+    if (StandInUse use = FindStandIn(text); use.line != 0) {
+      char problem[160];
+      std::snprintf(problem, sizeof problem,
+                    ": holds U+%X, one of the private-use characters U+%X to U+%X, which a configuration cannot hold",
+                    static_cast<unsigned>(use.character), static_cast<unsigned>(kStandInBase),
+                    static_cast<unsigned>(kStandInBase + kStandInCount - 1));
+      throw BuildError(PathText(path_) + ":" + std::to_string(use.line) + problem);
     }
+    text = SwapAwkward(text, false, nullptr);
     toml::table root;
     const std::string pathText = PathText(path_);
     LineKeepingReader reader(text, pathText);
@@ -618,7 +684,9 @@ class ConfigurationReader {
       CheckPathOrName(*node, FullKey(s.table, s.key));
       configuration_.strings[s.id] = Convert(*node, s);
     }
+    CheckService(root);
     ReadArchives(root);
+    WarnOfLongExtractionPaths(root);
     ReadSplash(root);
     ReadIcon(root);
     ReadConsole(root);
@@ -690,6 +758,111 @@ class ConfigurationReader {
     }
   }
 
+  // The service's name and switches as the launcher and Windows use them:
+  // each switch is compared whole with one command-line argument, the name
+  // becomes a registry key, and the dependencies are a list with no gaps.
+  void CheckService(const toml::table& root) {
+    const toml::table* table = root.get_as<toml::table>("service");
+    const toml::node* nameNode = table ? table->get("name") : nullptr;
+    if (nameNode != nullptr) {
+      const std::string& name = configuration_.strings[config_id::kServiceName];
+      const char* problem = nullptr;
+      if (name.find_first_of("/\\") != std::string::npos) {
+        problem = "may not hold / or \\, which Windows refuses in a service name";
+      } else if (name.find('"') != std::string::npos) {
+        problem = "may not hold a double quote";
+      } else if (!name.empty() && (IsBlank(name.front()) || IsBlank(name.back()))) {
+        problem = "may not start or end with a blank";
+      } else if (Utf16Units(name) > 256) {
+        problem = "is longer than 256 characters, the most Windows allows for a service name";
+      }
+      if (problem != nullptr) Fail(nameNode->source(), "service.name", problem);
+    }
+    struct Switch {
+      const char* key;
+      std::uint16_t id;
+    };
+    const Switch switches[] = {{"install-switch", config_id::kInstallSwitch},
+                               {"uninstall-switch", config_id::kUninstallSwitch},
+                               {"run-switch", config_id::kServiceRunSwitch}};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const toml::node* node = table ? table->get(switches[i].key) : nullptr;
+      if (node == nullptr) continue;
+      const std::string key = std::string("service.") + switches[i].key;
+      const std::string& text = configuration_.strings[switches[i].id];
+      if (text.empty()) Fail(node->source(), key, "may not be empty");
+      if (std::any_of(text.begin(), text.end(), IsBlank) || text.find('"') != std::string::npos) {
+        Fail(node->source(), key, "may not hold a blank or a double quote: the switch is compared with one whole argument");
+      }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = i + 1; j < 3; ++j) {
+        if (configuration_.strings[switches[i].id] != configuration_.strings[switches[j].id]) continue;
+        // The later of the two is the one set in the file (both defaults differ).
+        const Switch& later = table && table->get(switches[j].key) ? switches[j] : switches[i];
+        const Switch& other = &later == &switches[j] ? switches[i] : switches[j];
+        Fail(table->get(later.key)->source(), std::string("service.") + later.key,
+             std::string("is the same as service.") + other.key);
+      }
+    }
+    const toml::node* dependencies = table ? table->get("dependencies") : nullptr;
+    if (dependencies != nullptr) {
+      const std::string& list = configuration_.strings[config_id::kServiceDependencies];
+      bool gap = !list.empty() && (list.front() == ';' || list.back() == ';' || list.find(";;") != std::string::npos);
+      if (gap) {
+        Fail(dependencies->source(), "service.dependencies",
+             "has an empty entry (a \";\" at the start or end, or two in a row), which would end the list there");
+      }
+    }
+  }
+
+  // The launcher extracts archives into a folder named after the stored
+  // main class; a long class name makes that name or its paths longer than
+  // Windows allows, and the extraction fails at every start.
+  void WarnOfLongExtractionPaths(const toml::table& root) {
+    if (configuration_.archiveResource.streamed.empty()) return;
+    const std::string& stored = configuration_.strings[kMainClassId];
+    int mode = std::atoi(configuration_.strings[config_id::kExtractionMode].c_str());
+    if (mode == 0) return;
+    const toml::node* node = root.get("main-class");
+    std::string where = PathText(path_) + ":" + std::to_string(node ? node->source().begin.line : 0) + ": main-class: warning: ";
+    if (stored.size() > 255) {
+      configuration_.warnings.push_back(
+          where + "the archives are extracted into a folder named after the main class, whose name of " +
+          std::to_string(stored.size()) + " characters is longer than the 255 a file name may have on Windows: "
+          "the launcher cannot extract them");
+      return;
+    }
+    // The temporary folder differs on each machine: a typical one stands for it.
+    const char kTypicalTemporary[] = "C:\\Users\\USERNAME\\AppData\\Local\\Temp\\";
+    std::string directory = ExtractionDirectory(mode, kTypicalTemporary, stored);
+    std::size_t longest = 0;
+    std::string longestPath;
+    for (const std::string& name : archiveNames_) {
+      std::string path;
+      ComposePath(directory, name, &path, Utf8());
+      path += kPartialSuffix;
+      std::size_t units = Utf8() ? Utf16Units(path) : path.size();
+      if (units > longest) {
+        longest = units;
+        longestPath = Utf8() ? path : Cp1252ToUtf8(path);
+      }
+    }
+    if (longest > kMaxPathLength) {
+      configuration_.warnings.push_back(
+          where + "an archive is written as " + longestPath + " (" + std::to_string(longest) +
+          " characters) while it is extracted, longer than the " + std::to_string(kMaxPathLength) +
+          " a path may have on Windows: the launcher cannot extract it; shorten the main class or the archive's name" +
+          (mode == 1 ? std::string() : std::string(", or extract into the executable's directory")));
+    }
+  }
+
+  static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+  static std::size_t Utf16Units(const std::string& utf8) {
+    auto wide = Utf8ToUtf16(utf8);
+    return wide ? wide->size() : utf8.size();
+  }
+
   std::string Text(const toml::node& node, const std::string& key) const {
     const auto* value = node.as_string();
     if (value == nullptr) Fail(node.source(), key, "must be a string");
@@ -758,7 +931,8 @@ class ConfigurationReader {
       }
       case Kind::kMainClass: {
         std::string name = AnsiText(node, key);
-        if (!IsValidJavaClassName(name, configuration_.manifest.codePage)) Fail(node.source(), key, "\"" + Text(node, key) + "\" is not a valid Java class name");
+        std::string problem = MainClassProblem(Text(node, key), configuration_.manifest.codePage);
+        if (!problem.empty()) Fail(node.source(), key, problem);
         if (name.size() > 255) Fail(node.source(), key, "is longer than 255 characters");
         return ScrambleText(name);
       }
@@ -810,7 +984,7 @@ class ConfigurationReader {
     const toml::array* list = files->as_array();
     if (list == nullptr) Fail(files->source(), "archives.files", "must be an array of file names");
     if (list->empty()) return;
-    std::set<std::string> names;
+    std::map<std::u16string, std::string> names;  // by what NTFS compares, the name as written
     std::uint64_t total = 4;
     ByteWriter header;
     header.U32(static_cast<std::uint32_t>(list->size()));
@@ -826,7 +1000,13 @@ class ConfigurationReader {
       if (!name) Fail(item.source(), "archives.files", "Windows-1252 cannot represent the file name " + utf8);
       // The launcher refuses any other name when it extracts.
       if (!IsPlainFileName(*name)) Fail(item.source(), "archives.files", utf8 + " is not a name the launcher can extract");
-      if (!names.insert(lower).second) Fail(item.source(), "archives.files", "two archives are named " + utf8);
+      auto [same, added] = names.emplace(FileNameCaseKey(utf8), utf8);
+      if (!added) {
+        Fail(item.source(), "archives.files",
+             same->second == utf8 ? "two archives are named " + utf8
+                                  : same->second + " and " + utf8 + " are one file name on Windows, which ignores case");
+      }
+      archiveNames_.push_back(*name);
       std::error_code error;
       std::uint64_t size = std::filesystem::file_size(path, error);
       if (error) Fail(item.source(), "archives.files", "cannot read " + PathText(path));
@@ -855,7 +1035,7 @@ class ConfigurationReader {
     if (bitmap != nullptr) {
       std::filesystem::path path = InputPath(*bitmap, "splash.bitmap");
       std::string problem;
-      configuration_.splashBitmap = BitmapResourceFromFile(ReadWholeFile(path), problem);
+      configuration_.splashBitmap = BitmapResourceFromFile(ReadWholeFile(path, kLargestPicture, "a splash bitmap"), problem);
       if (!problem.empty()) Fail(bitmap->source(), "splash.bitmap", PathText(path) + " " + problem);
     }
     bool shown = configuration_.strings[config_id::kSplashWaitForWindow] != "0" ||
@@ -870,7 +1050,7 @@ class ConfigurationReader {
     if (icon == nullptr) return;
     std::filesystem::path path = InputPath(*icon, "icon");
     std::string problem;
-    configuration_.icon = IconResourcesFromFile(ReadWholeFile(path), kIconGroupId, problem);
+    configuration_.icon = IconResourcesFromFile(ReadWholeFile(path, kLargestPicture, "an icon"), kIconGroupId, problem);
     if (!problem.empty()) Fail(icon->source(), "icon", PathText(path) + " " + problem);
   }
 
@@ -948,6 +1128,7 @@ class ConfigurationReader {
   std::filesystem::path path_;
   std::filesystem::path directory_;
   LauncherConfiguration configuration_;
+  std::vector<std::string> archiveNames_;  // as stored, in the launcher's code page
 };
 
 bool Owned(const Resource& r) {
@@ -1033,6 +1214,24 @@ bool IsValidJavaClassName(const std::string& name, CodePage codePage) {
   }
 }
 
+std::string MainClassProblem(const std::string& utf8, CodePage codePage) {
+  std::string stored = codePage == CodePage::kUtf8 ? utf8 : Utf8ToCp1252(utf8).value_or(std::string());
+  if (!IsValidJavaClassName(stored, codePage) || !Utf8ToUtf16(utf8)) {
+    return "\"" + utf8 + "\" is not a valid Java class name";
+  }
+  // The runtime looks classes up by modified UTF-8, where such a character
+  // is a pair of three-byte halves: the four-byte form names no class.
+  for (std::size_t i = 0; codePage == CodePage::kUtf8 && i < utf8.size(); ++i) {
+    if (static_cast<unsigned char>(utf8[i]) < 0xF0) continue;
+    std::u16string pair = *Utf8ToUtf16(utf8.substr(i, 4));
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%X", 0x10000 + ((pair[0] - 0xD800) << 10) + (pair[1] - 0xDC00));
+    return "\"" + utf8 + "\" holds " + utf8.substr(i, 4) + " (" + code +
+           "), a character beyond U+FFFF, by which the Java runtime cannot find a class in a UTF-8 launcher";
+  }
+  return {};
+}
+
 LauncherConfiguration ReadConfigurationFile(const std::filesystem::path& path) {
   return ConfigurationReader(path).Read();
 }
@@ -1070,7 +1269,17 @@ LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& re
   // The manifest first: its code page says how the texts are encoded.
   if (const Resource* manifest = FindResource(resources, kRtManifest, resource_id::kManifest)) {
     std::string text(manifest->data.begin(), manifest->data.end());
-    if (auto settings = ReadManifest(text)) configuration.manifest = *settings;
+    std::optional<ManifestSettings> settings = ReadManifest(text);
+    if (settings) configuration.manifest = *settings;
+    // Edited by hand or by another tool: what the launcher does follows it.
+    if (!settings) {
+      configuration.warnings.push_back(fileName + ": warning: its manifest is not well-formed XML; "
+                                       "the manifest settings printed are the builder's defaults");
+    } else if (MakeManifest(*settings) != text) {
+      configuration.warnings.push_back(fileName + ": warning: its manifest is not one vantrel-build writes; "
+                                       "the manifest settings printed are read from it, and a build from them "
+                                       "writes the builder's own manifest with those settings");
+    }
   }
   configuration.strings = ReadStringTable(resources, fileName, configuration.manifest.codePage);
   if (const Resource* archives = FindResource(resources, kRtRcData, resource_id::kArchives)) {
@@ -1091,7 +1300,10 @@ LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& re
   return configuration;
 }
 
-std::string PrintConfiguration(const LauncherConfiguration& c, const std::optional<std::filesystem::path>& extract) {
+std::string PrintConfiguration(const LauncherConfiguration& c, const std::optional<std::filesystem::path>& extract,
+                               OutputFiles* outputs) {
+  OutputFiles own;
+  OutputFiles& files = outputs != nullptr ? *outputs : own;
   std::string out;
   // A stored text (or archive name) as UTF-8.
   auto utf8 = [&c](const std::string& text) {
@@ -1135,7 +1347,7 @@ std::string PrintConfiguration(const LauncherConfiguration& c, const std::option
   if (!c.icon.empty()) {
     if (extract) {
       std::vector<std::uint8_t> file = IconFileFromResources(c.icon, kIconGroupId);
-      WriteFileAtomically(*extract / "icon.ico", {{file.data(), file.size()}});
+      files.Add(*extract / "icon.ico", file.data(), file.size());
       out += "icon = \"icon.ico\"\n";
     } else {
       out += "# icon: embedded\n";
@@ -1150,8 +1362,7 @@ std::string PrintConfiguration(const LauncherConfiguration& c, const std::option
         for (std::size_t i = 0; i < c.archives.size(); ++i) {
           const EmbeddedArchive& a = c.archives[i];
           std::filesystem::path path = *extract / PathFromText(utf8(a.name));
-          WriteFileAtomically(path, {{a.data.data(), a.data.size()}});
-          SetLastWriteTime(path, a.lastWriteTime);
+          files.Add(path, a.data.data(), a.data.size()).SetTime(a.lastWriteTime);
           out += (i == 0 ? "" : ", ") + Quote(utf8(a.name));
         }
         out += "]\n";
@@ -1164,7 +1375,7 @@ std::string PrintConfiguration(const LauncherConfiguration& c, const std::option
     if (std::string_view(table) == "splash" && !c.splashBitmap.empty()) {
       if (extract) {
         std::vector<std::uint8_t> file = BitmapFileFromResource(c.splashBitmap);
-        WriteFileAtomically(*extract / "splash.bmp", {{file.data(), file.size()}});
+        files.Add(*extract / "splash.bmp", file.data(), file.size());
         out += "bitmap = \"splash.bmp\"\n";
       } else {
         out += "# bitmap: embedded (" + std::to_string(c.splashBitmap.size()) + " bytes)\n";
@@ -1190,5 +1401,6 @@ std::string PrintConfiguration(const LauncherConfiguration& c, const std::option
   out += std::string("execution-level = ") + Quote(ExecutionLevelName(c.manifest.executionLevel)) + "\n";
   out += std::string("dpi-awareness = ") + Quote(DpiAwarenessName(c.manifest.dpiAwareness)) + "\n";
   out += std::string("code-page = ") + Quote(CodePageName(c.manifest.codePage)) + "\n";
+  if (outputs == nullptr) own.CommitAll();
   return out;
 }

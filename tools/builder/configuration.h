@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/builder/archive_resource.h"
+#include "tools/builder/file_io.h"
 #include "tools/builder/manifest.h"
 #include "tools/builder/resources.h"
 #include "tools/builder/string_table.h"
@@ -49,9 +50,17 @@ LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& re
 // The configuration as TOML. With `extractDirectory`, the embedded archives,
 // the splash bitmap and the icon are written there and the TOML names them
 // relative to that directory; without it they are only listed in comments.
+// The files are added to `outputs` for the caller to commit; without it they
+// are committed before the text is returned.
 std::string PrintConfiguration(const LauncherConfiguration& configuration,
-                               const std::optional<std::filesystem::path>& extractDirectory);
+                               const std::optional<std::filesystem::path>& extractDirectory,
+                               OutputFiles* outputs = nullptr);
 
 // True for a name Java accepts as a class name: identifiers separated by
 // dots, none a reserved word. The name is in the code page's encoding.
 bool IsValidJavaClassName(const std::string& name, CodePage codePage = CodePage::kSystem);
+
+// Why the UTF-8 text `utf8` cannot be the main class of a launcher in
+// `codePage` ("\"x.1\" is not a valid Java class name"); empty when it can.
+// Characters beyond Windows-1252 are the caller's to refuse.
+std::string MainClassProblem(const std::string& utf8, CodePage codePage);

@@ -44,16 +44,27 @@ int Usage(const char* problem) {
   return 2;
 }
 
-std::string DepfileEscape(const std::string& text) {
+// A file name in a make rule as compilers write them, which make and ninja
+// both read back: a space, '#' or ':' is escaped with a backslash, and so are
+// the backslashes right before it (elsewhere a backslash is itself); '$' is
+// doubled. A line break or a final backslash has no such form.
+std::string DepfileEscape(const std::string& name) {
+  if (name.find_first_of("\n\r") != std::string::npos || (!name.empty() && name.back() == '\\')) {
+    throw BuildError(name + ": a file name that a depfile cannot hold (a line break or a final backslash)");
+  }
   std::string out;
-  for (char c : text) {
-    if (c == ' ' || c == '#' || c == '\\') out += '\\';
+  std::size_t backslashes = 0;  // how many came right before
+  for (char c : name) {
+    if (c == ' ' || c == '\t' || c == '#' || c == ':') out.append(backslashes + 1, '\\');
     if (c == '$') out += '$';
     out += c;
+    backslashes = c == '\\' ? backslashes + 1 : 0;
   }
   return out;
 }
 
+// Writes the launcher and, when asked, the depfile: each complete before
+// either is put in place.
 void Build(const std::string& launcher, const std::string& config, const std::string& output, const std::string& depfile,
            bool console) {
   LauncherConfiguration configuration = ReadConfigurationFile(PathFromText(config));
@@ -61,24 +72,23 @@ void Build(const std::string& launcher, const std::string& config, const std::st
   PeImage input(ReadWholeFile(PathFromText(launcher)), launcher);
   ConfiguredImage image(input, ApplyConfiguration(input.ReadResources(), configuration, launcher));
   image.SetConsole(configuration.console || console);
-  image.WriteTo(PathFromText(output));
+  std::string rule;
   if (!depfile.empty()) {
-    std::string rule = DepfileEscape(output);
-    rule += ": ";
-    rule += DepfileEscape(launcher);
-    for (const auto& path : configuration.inputFiles) {
-      rule += " \\\n  ";
-      rule += DepfileEscape(PathText(path));
-    }
+    rule = DepfileEscape(output) + ": " + DepfileEscape(launcher);
+    for (const auto& path : configuration.inputFiles) rule += " \\\n  " + DepfileEscape(PathText(path));
     rule += "\n";
-    WriteFileAtomically(PathFromText(depfile), {{reinterpret_cast<const std::uint8_t*>(rule.data()), rule.size()}});
   }
+  OutputFiles outputs;
+  image.WriteTo(outputs.Add(PathFromText(output), AtomicOutputFile::Kind::kExecutable));
+  if (!depfile.empty()) outputs.Add(PathFromText(depfile), reinterpret_cast<const std::uint8_t*>(rule.data()), rule.size());
+  outputs.CommitAll();
 }
 
 void Print(const std::string& launcher, const std::optional<std::string>& extract) {
   PeImage input(ReadWholeFile(PathFromText(launcher)), launcher);
   LauncherConfiguration configuration = ConfigurationFromResources(input.ReadResources(), launcher);
   configuration.console = input.IsConsole();
+  for (const std::string& warning : configuration.warnings) std::fprintf(stderr, "vantrel-build: %s\n", warning.c_str());
   std::optional<std::filesystem::path> directory;
   if (extract) {
     directory = PathFromText(*extract);
@@ -86,9 +96,13 @@ void Print(const std::string& launcher, const std::optional<std::string>& extrac
     std::filesystem::create_directories(*directory, error);
     if (error) throw BuildError(*extract + ": cannot create the directory");
   }
-  std::string text = PrintConfiguration(configuration, directory);
+  // The extracted files are put in place only once all are written and the
+  // configuration is out.
+  OutputFiles outputs;
+  std::string text = PrintConfiguration(configuration, directory, &outputs);
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0) throw BuildError("cannot write the configuration to standard output");
+  outputs.CommitAll();
   if (!extract) {
     // The TOML names embedded files only in comments: building from it would
     // leave them out, which nothing in its text shows.

@@ -1,5 +1,8 @@
 #include "tools/builder/manifest.h"
 
+#include <string_view>
+#include <vector>
+
 namespace {
 
 const char* const kLevelNames[] = {"asInvoker", "highestAvailable", "requireAdministrator"};
@@ -83,15 +86,152 @@ std::string MakeManifest(const ManifestSettings& settings) {
   return text;
 }
 
-std::optional<ManifestSettings> ReadManifest(const std::string& text) {
-  for (int level = 0; level < 3; ++level) {
-    for (int dpi = 0; dpi < 4; ++dpi) {
-      for (int codePage = 0; codePage < 2; ++codePage) {
-        ManifestSettings settings{static_cast<ExecutionLevel>(level), static_cast<DpiAwareness>(dpi),
-                                  static_cast<CodePage>(codePage)};
-        if (MakeManifest(settings) == text) return settings;
-      }
-    }
+namespace {
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsXmlBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsXmlBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// An element's name without its namespace prefix ("asmv3:application").
+std::string_view LocalName(std::string_view name) {
+  std::size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The value of attribute `name` in a start tag's text after its name; empty
+// when it has none.
+std::string_view Attribute(std::string_view attributes, std::string_view name) {
+  for (std::size_t at = 0; (at = attributes.find(name, at)) != std::string_view::npos; at += name.size()) {
+    if (at > 0 && !IsXmlBlank(attributes[at - 1])) continue;
+    std::size_t i = at + name.size();
+    while (i < attributes.size() && IsXmlBlank(attributes[i])) ++i;
+    if (i >= attributes.size() || attributes[i] != '=') continue;
+    ++i;
+    while (i < attributes.size() && IsXmlBlank(attributes[i])) ++i;
+    if (i >= attributes.size() || (attributes[i] != '"' && attributes[i] != '\'')) continue;
+    std::size_t end = attributes.find(attributes[i], i + 1);
+    if (end == std::string_view::npos) return {};
+    return attributes.substr(i + 1, end - i - 1);
+  }
+  return {};
+}
+
+std::optional<DpiAwareness> DpiAwareFromText(std::string_view text) {
+  text = Trim(text);
+  if (EqualsIgnoringCase(text, "true")) return DpiAwareness::kSystem;
+  if (EqualsIgnoringCase(text, "true/pm") || EqualsIgnoringCase(text, "per monitor")) return DpiAwareness::kPerMonitor;
+  if (EqualsIgnoringCase(text, "false")) return DpiAwareness::kUnaware;
+  return std::nullopt;
+}
+
+// <dpiAwareness> lists choices, the first one the system knows wins.
+std::optional<DpiAwareness> DpiAwarenessFromText(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t comma = text.find(',');
+    std::string_view choice = Trim(text.substr(0, comma));
+    if (EqualsIgnoringCase(choice, "PerMonitorV2")) return DpiAwareness::kPerMonitorV2;
+    if (EqualsIgnoringCase(choice, "PerMonitor")) return DpiAwareness::kPerMonitor;
+    if (EqualsIgnoringCase(choice, "System")) return DpiAwareness::kSystem;
+    if (EqualsIgnoringCase(choice, "Unaware")) return DpiAwareness::kUnaware;
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ManifestSettings> ReadManifest(const std::string& whole) {
+  std::string_view text = whole;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // A manifest without these elements gets what Windows gives a program
+  // without them: as invoker, unaware of DPI, the system's code page.
+  ManifestSettings settings{ExecutionLevel::kAsInvoker, DpiAwareness::kUnaware, CodePage::kSystem};
+  std::optional<DpiAwareness> dpiAware, dpiAwareness;
+  std::vector<std::string_view> open;  // the names of the elements we are in
+  bool rootSeen = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '<') {
+      // Only blanks outside the root element.
+      if (open.empty() && !IsXmlBlank(text[i])) return std::nullopt;
+      ++i;
+      continue;
+    }
+    auto skipPast = [&](std::string_view end) {
+      std::size_t at = text.find(end, i);
+      i = at == std::string_view::npos ? std::string_view::npos : at + end.size();
+      return at != std::string_view::npos;
+    };
+    if (text.compare(i, 4, "<!--") == 0) {
+      if (!skipPast("-->")) return std::nullopt;
+      continue;
+    }
+    if (text.compare(i, 2, "<?") == 0) {
+      if (!skipPast("?>")) return std::nullopt;
+      continue;
+    }
+    if (text.compare(i, 9, "<![CDATA[") == 0) {
+      if (open.empty() || !skipPast("]]>")) return std::nullopt;
+      continue;
+    }
+    std::size_t end = text.find('>', i);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view tag = text.substr(i + 1, end - i - 1);
+    i = end + 1;
+    if (!tag.empty() && tag[0] == '/') {
+      if (open.empty() || Trim(tag.substr(1)) != open.back()) return std::nullopt;
+      open.pop_back();
+      continue;
+    }
+    bool empty = !tag.empty() && tag.back() == '/';
+    if (empty) tag.remove_suffix(1);
+    std::size_t nameEnd = 0;
+    while (nameEnd < tag.size() && !IsXmlBlank(tag[nameEnd])) ++nameEnd;
+    std::string_view name = tag.substr(0, nameEnd);
+    if (name.empty() || name[0] == '!') return std::nullopt;
+    if (open.empty()) {
+      if (rootSeen || LocalName(name) != "assembly") return std::nullopt;
+      rootSeen = true;
+    }
+    std::string_view local = LocalName(name);
+    std::string_view content;
+    if (!empty) {
+      std::size_t next = text.find('<', i);
+      content = text.substr(i, next == std::string_view::npos ? std::string_view::npos : next - i);
+    }
+    if (local == "requestedExecutionLevel") {
+      std::string_view level = Attribute(tag.substr(nameEnd), "level");
+      for (int l = 0; l < 3; ++l) {
+        if (level == kLevelNames[l]) settings.executionLevel = static_cast<ExecutionLevel>(l);
+      }
+    } else if (local == "dpiAware") {
+      dpiAware = DpiAwareFromText(content);
+    } else if (local == "dpiAwareness") {
+      dpiAwareness = DpiAwarenessFromText(content);
+    } else if (local == "activeCodePage") {
+      settings.codePage = EqualsIgnoringCase(Trim(content), "UTF-8") ? CodePage::kUtf8 : CodePage::kSystem;
+    }
+    if (!empty) open.push_back(name);
+  }
+  if (!rootSeen || !open.empty()) return std::nullopt;
+  // Windows 10 1607 and later read <dpiAwareness> first, older ones only <dpiAware>.
+  if (dpiAwareness) {
+    settings.dpiAwareness = *dpiAwareness;
+  } else if (dpiAware) {
+    settings.dpiAwareness = *dpiAware;
+  }
+  return settings;
 }

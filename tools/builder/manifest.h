@@ -20,7 +20,10 @@ struct ManifestSettings {
 // the launcher's own manifest (a configuration without `code-page` gets
 // CodePage::kUtf8 instead).
 std::string MakeManifest(const ManifestSettings& settings);
-// The settings a manifest states; empty when it is not one MakeManifest writes.
+// The settings a manifest states, whoever wrote it: the execution level,
+// the DPI awareness as Windows 10 reads it and whether the active code page
+// is UTF-8; what it leaves out is what Windows assumes then. Empty when the
+// text is not a well-formed XML document with an <assembly> root.
 std::optional<ManifestSettings> ReadManifest(const std::string& text);
 
 // Names used in configuration files ("asInvoker", "per-monitor-v2" ...).

@@ -562,9 +562,8 @@ void ConfiguredImage::AddZeros(std::uint64_t size) {
   }
 }
 
-void ConfiguredImage::WriteTo(const std::filesystem::path& path) const {
+void ConfiguredImage::WriteTo(AtomicOutputFile& file) const {
   // The headers are written with a zero checksum field, as the sum requires.
-  AtomicOutputFile file(path);
   PeChecksum checksum(checksumOffset_);
   auto add = [&checksum](const std::uint8_t* data, std::size_t size) { checksum.Add(data, size); };
   for (const Piece& piece : pieces_) {
@@ -578,7 +577,7 @@ void ConfiguredImage::WriteTo(const std::filesystem::path& path) const {
   std::uint8_t field[4];
   WriteU32(field, checksum.Value());
   file.Overwrite(checksumOffset_, field, sizeof field);
-  file.Commit();
+  file.Close();
 }
 
 std::vector<std::uint8_t> ConfiguredImage::ToBytes() const {

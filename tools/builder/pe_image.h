@@ -8,6 +8,8 @@
 
 #include "tools/builder/resources.h"
 
+class AtomicOutputFile;
+
 struct PeSection {
   char name[8] = {};
   std::uint32_t virtualSize = 0;
@@ -74,9 +76,10 @@ class ConfiguredImage {
   // launcher shows its messages and the application's output where that
   // puts them. Before WriteTo.
   void SetConsole(bool console);
-  // Writes the file atomically, computing the checksum on the way and
-  // putting it into the header last. The input must still live.
-  void WriteTo(const std::filesystem::path& path) const;
+  // Writes the file, computing the checksum on the way and putting it into
+  // the header last, and closes it; the caller commits it. The input must
+  // still live.
+  void WriteTo(AtomicOutputFile& file) const;
   // The same file in memory, checksum included; only for resources held in
   // memory (no streamed file), as tests and fuzzing build them.
   std::vector<std::uint8_t> ToBytes() const;

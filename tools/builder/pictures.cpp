@@ -53,7 +53,31 @@ std::vector<std::uint8_t> BitmapResourceFromFile(const std::vector<std::uint8_t>
     if (stride > (file.size() - pixelsAt) / rows) problem = "is a truncated BMP file";
   }
   if (!problem.empty()) return {};
-  return std::vector<std::uint8_t>(file.begin() + 14, file.end());
+  // A resource has no file header saying where the pixels start: Windows
+  // takes them from right after the colour table. Bytes between the two
+  // (a colour profile, say) are left out, so that the pixels follow at once.
+  std::uint64_t colours = ReadU32(info + 32);
+  if (bits <= 8 && colours == 0) colours = 1u << bits;
+  std::uint64_t tableEnd = 14 + std::uint64_t{headerSize} + ((headerSize == 40 && compression == 3) ? 12 : 0) + 4 * colours;
+  std::vector<std::uint8_t> resource(file.begin() + 14, file.begin() + static_cast<std::ptrdiff_t>(tableEnd));
+  resource.insert(resource.end(), file.begin() + pixelsAt, file.end());
+  std::uint64_t gap = pixelsAt - tableEnd;
+  constexpr std::uint32_t kProfileEmbedded = 0x4D424544, kProfileLinked = 0x4C494E4B, kSrgb = 0x73524742;
+  if (gap > 0 && headerSize >= 124) {
+    std::uint32_t space = ReadU32(resource.data() + 56);
+    std::uint32_t profileAt = ReadU32(resource.data() + 112);  // from the start of the info header
+    if (space == kProfileEmbedded || space == kProfileLinked) {
+      if (14 + std::uint64_t{profileAt} >= pixelsAt) {
+        WriteU32(resource.data() + 112, static_cast<std::uint32_t>(profileAt - gap));
+      } else {
+        // The profile lay in the gap: the picture is shown as sRGB.
+        WriteU32(resource.data() + 56, kSrgb);
+        WriteU32(resource.data() + 112, 0);
+        WriteU32(resource.data() + 116, 0);
+      }
+    }
+  }
+  return resource;
 }
 
 std::vector<std::uint8_t> BitmapFileFromResource(const std::vector<std::uint8_t>& resource) {

@@ -129,7 +129,10 @@ void AddFileKey(std::string& out, std::string_view key) {
 }  // namespace
 
 std::string StarterConfiguration(const std::string& mainClass) {
-  if (!IsValidJavaClassName(mainClass)) throw BuildError("--new: \"" + mainClass + "\" is not a valid Java class name");
+  // Checked as the UTF-8 configuration it becomes.
+  std::string problem = MainClassProblem(mainClass, CodePage::kUtf8);
+  if (!problem.empty()) throw BuildError("--new: " + problem);
+  if (mainClass.size() > 255) throw BuildError("--new: the class name is longer than 255 bytes");
   std::string printed = PrintConfiguration(DefaultConfiguration(mainClass), std::nullopt);
   std::string simpleName = mainClass.substr(mainClass.rfind('.') + 1);
   std::string out =
