@@ -18,6 +18,7 @@
 #include "config/resource_ids.h"
 #include "tests/e2e/archive_case.h"
 #include "tests/e2e/launcher_case.h"
+#include "tests/e2e/prompt_case.h"
 
 namespace {
 
@@ -27,83 +28,9 @@ constexpr char kConsoleJavaNotFound[] =
     "This application needs Java 6 or later, which was not found on this computer. "
     "You can download it from https://www.java.com/download/";
 
-struct PromptResult {
-  DWORD exitCode = 0;  // cmd's own exit code
-  std::string out;     // what the prompt wrote to its standard output
-  std::string err;     // and to its standard error
-};
-
-HANDLE InheritableFile(const std::string& path) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// The number of processes in `job` that still run.
-DWORD ActiveProcesses(HANDLE job) {
-  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
-                                 nullptr)) {
-    ADD_FAILURE() << "no job accounting: error " << GetLastError();
-    return 0;
-  }
-  return accounting.ActiveProcesses;
-}
-
-// Runs `cmd /c COMMAND` in `directory` with a console of its own (as a
-// prompt window has) and its standard output and error in two files.
-// `awaitChildren`: once the prompt has ended, what it started may run on
-// (the launcher's clean-up child) and is waited for before the job ends it.
+// A command prompt in `directory` (see prompt_case.h), in this test's code page.
 PromptResult RunPrompt(const std::string& directory, const std::string& command, bool awaitChildren = false) {
-  PromptResult result;
-  std::string outPath = directory + "\\prompt-out.txt", errPath = directory + "\\prompt-err.txt";
-  UniqueFile out(InheritableFile(outPath)), err(InheritableFile(errPath));
-  EXPECT_NE(out.get(), INVALID_HANDLE_VALUE);
-  EXPECT_NE(err.get(), INVALID_HANDLE_VALUE);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = out.get();
-  startup.hStdError = err.get();
-  std::string line = "cmd.exe /c " + command;
-  // The prompt and everything it starts end with the job at the latest, so
-  // that a launcher left waiting (behind a message box) does not outlive its case.
-  UniqueHandle job(CreateJobObjectA(nullptr, nullptr));
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
-  PROCESS_INFORMATION started = {};
-  // Wine 8 now and then refuses to create a suspended process with
-  // ERROR_INTERNAL_ERROR; the same call a moment later succeeds.
-  BOOL created = FALSE;
-  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-    if (attempt > 0) Sleep(500);
-    created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | CREATE_SUSPENDED,
-                             nullptr, directory.c_str(), &startup, &started);
-    if (!created && GetLastError() != ERROR_INTERNAL_ERROR) break;
-  }
-  if (!created) {
-    ADD_FAILURE() << "cmd did not start: " << GetLastError();
-    return result;
-  }
-  UniqueHandle process(started.hProcess), thread(started.hThread);
-  AssignProcessToJobObject(job.get(), process.get());
-  ResumeThread(thread.get());
-  EXPECT_EQ(WaitForSingleObject(process.get(), kTimeoutMs), WAIT_OBJECT_0) << command;
-  GetExitCodeProcess(process.get(), &result.exitCode);
-  if (awaitChildren) {
-    DWORD waited = 0;
-    for (; waited < kTimeoutMs && ActiveProcesses(job.get()) != 0; waited += 100) Sleep(100);
-    EXPECT_LT(waited, kTimeoutMs) << "a process the prompt started still runs";
-  }
-  job.reset();
-  out.reset();
-  err.reset();
-  result.out = ReadBytes(outPath);
-  result.err = ReadBytes(errPath);
-  return result;
+  return ::RunPrompt(Widen(directory), Widen(command), kTimeoutMs, awaitChildren);
 }
 
 // The application folder of one case; `script` is the main class's script,

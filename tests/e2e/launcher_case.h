@@ -38,6 +38,13 @@ inline std::string Narrow(const std::wstring& text) {
   return std::string(buffer, length > 0 ? length - 1 : 0);
 }
 
+inline std::wstring Widen(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(length > 0 ? length - 1 : 0);
+  return wide;
+}
+
 // "{dir}" in a text stands for the case's directory.
 inline std::string Expand(std::string text, const std::string& directory) {
   for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, directory);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/unique_handle.h"
+#include "tests/e2e/prompt_case.h"
 #include "tests/harness/real_java_vm.h"
 #include "tools/watch/watch.h"
 
@@ -109,60 +110,7 @@ inline RunResult RunProgram(const std::wstring& program, const std::vector<std::
 
 inline std::string Utf8Path(const std::wstring& path) { return ToUtf8(path); }
 
-struct PromptResult {
-  DWORD exitCode = 0;  // cmd's own exit code
-  std::string out;     // what the prompt wrote to its standard output
-  std::string err;     // and to its standard error
-};
-
-inline HANDLE InheritableFile(const std::wstring& path) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Runs `cmd /c COMMAND` in `directory` with a console of its own (as a
-// prompt window has) and its standard output and error in two files, and
-// waits for it to end. Everything it started ends with it at the latest.
+// A command prompt in `directory`, given the tier's time.
 inline PromptResult RunPrompt(const std::wstring& directory, const std::wstring& command) {
-  PromptResult result;
-  std::wstring outPath = directory + L"\\prompt-out.txt", errPath = directory + L"\\prompt-err.txt";
-  UniqueFile out(InheritableFile(outPath)), err(InheritableFile(errPath));
-  EXPECT_TRUE(out && err);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  startup.hStdOutput = out.get();
-  startup.hStdError = err.get();
-  std::wstring line = L"cmd.exe /c " + command;
-  UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
-  PROCESS_INFORMATION started = {};
-  // Wine 8 now and then refuses to create a suspended process with
-  // ERROR_INTERNAL_ERROR; the same call a moment later succeeds.
-  BOOL created = FALSE;
-  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-    if (attempt > 0) Sleep(500);
-    created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | CREATE_SUSPENDED,
-                             nullptr, directory.c_str(), &startup, &started);
-    if (!created && GetLastError() != ERROR_INTERNAL_ERROR) break;
-  }
-  if (!created) {
-    ADD_FAILURE() << "cmd did not start: " << GetLastError();
-    return result;
-  }
-  UniqueHandle process(started.hProcess), thread(started.hThread);
-  AssignProcessToJobObject(job.get(), process.get());
-  ResumeThread(thread.get());
-  EXPECT_EQ(WaitForSingleObject(process.get(), kRealVmTimeoutMs), WAIT_OBJECT_0) << ToUtf8(command);
-  GetExitCodeProcess(process.get(), &result.exitCode);
-  job.reset();
-  out.reset();
-  err.reset();
-  result.out = ReadFileBytes(outPath).value_or("");
-  result.err = ReadFileBytes(errPath).value_or("");
-  return result;
+  return ::RunPrompt(directory, command, kRealVmTimeoutMs);
 }
