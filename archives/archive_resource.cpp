@@ -152,8 +152,8 @@ std::string ArchiveContentKey(const ArchiveEntry& archive) {
   add(archive.size);
   for (std::uint32_t i = 0; i < archive.size; ++i) hash = (hash ^ archive.data[i]) * 0x100000001B3u;
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string key;
-  for (int shift = 60; shift >= 0; shift -= 4) key += kDigits[(hash >> shift) & 0xF];
+  std::string key(16, '0');
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = kDigits[(hash >> (60 - 4 * i)) & 0xF];
   return key;
 }
 
@@ -175,13 +175,17 @@ std::uint64_t WriteTimeStep(std::string_view fileSystemName) {
 }
 
 std::string VolumeRoot(std::string_view fullPath) {
-  if (fullPath.size() >= 2 && fullPath[1] == ':') return std::string(fullPath.substr(0, 2)) + '\\';
-  if (fullPath.size() < 2 || fullPath[0] != '\\' || fullPath[1] != '\\') return {};
-  std::size_t server = fullPath.find('\\', 2);
-  if (server == std::string_view::npos || server == 2) return {};
-  std::size_t share = fullPath.find('\\', server + 1);
-  if (share == server + 1 || server + 1 == fullPath.size()) return {};
-  return std::string(fullPath.substr(0, share)) + '\\';
+  std::size_t end = 2;  // after the drive, or after the share's name
+  if (fullPath.size() < 2 || fullPath[1] != ':') {
+    if (fullPath.size() < 2 || fullPath[0] != '\\' || fullPath[1] != '\\') return {};
+    std::size_t server = fullPath.find('\\', 2);
+    if (server == std::string_view::npos || server == 2) return {};
+    end = fullPath.find('\\', server + 1);
+    if (end == server + 1 || server + 1 == fullPath.size()) return {};
+  }
+  std::string root(fullPath.substr(0, end));
+  root += '\\';
+  return root;
 }
 
 bool SameWriteTime(std::uint64_t a, std::uint64_t b, std::uint64_t step) {

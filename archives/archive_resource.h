@@ -57,6 +57,8 @@ std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDir
 // path with this suffix. It never ends in ".jar" or ".zip", so a class-path
 // directory never lists it.
 inline constexpr char kPartialSuffix[] = ".vtpart";
+// Its length in UTF-16 units: ASCII, one a byte in any code page.
+inline constexpr std::size_t kPartialSuffixUnits = sizeof kPartialSuffix - 1;
 
 // The file inside an extraction directory whose lock makes work on the
 // directory one process at a time. Like a partial file, never a class-path

@@ -97,10 +97,10 @@ bool ComposePaths(const std::string& directory, const std::vector<ArchiveEntry>&
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string& path = (*paths)[i];
     bool fits = ComposePath(directory, entries[i].name, &path, utf8);
-    std::string partial = path + kPartialSuffix;
-    if (!fits || Utf16Length(partial, utf8) > kMaxPathLength) {
+    if (!fits || Utf16Length(path, utf8) + kPartialSuffixUnits > kMaxPathLength) {
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      ShowErrorWithReason(fileAccessMessage, fits ? partial.c_str() : path.c_str());
+      if (fits) path += kPartialSuffix;
+      ShowErrorWithReason(fileAccessMessage, path.c_str());
       return false;
     }
   }
@@ -252,7 +252,7 @@ bool ComposeAsidePath(const std::string& directory, const ArchiveEntry& archive,
   const bool utf8 = AnsiCodePageIsUtf8();
   *aside = directory + "\\" + ArchiveContentKey(archive);
   return ComposePath(*aside, archive.name, path, utf8) &&
-         Utf16Length(*path + kPartialSuffix, utf8) <= kMaxPathLength;
+         Utf16Length(*path, utf8) + kPartialSuffixUnits <= kMaxPathLength;
 }
 
 // Puts the archive at *path, or, when another file is in the way there,
