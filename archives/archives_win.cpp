@@ -167,13 +167,15 @@ std::uint64_t Ticks(const FILETIME& time) {
 // The step in which the file system holding the directory keeps write
 // times; exact when its root cannot be named or asked.
 std::uint64_t WriteTimeStepOf(const std::string& directory) {
-  char full[kPathBufferSize];
-  DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
-  std::string root = length != 0 && length < sizeof full ? VolumeRoot(full) : std::string();
+  // One more byte than the path may take, for the root's backslash.
+  char full[kPathBufferSize + 1];
+  DWORD length = GetFullPathNameA(directory.c_str(), kPathBufferSize, full, nullptr);
+  std::size_t nameLength = length != 0 && length < kPathBufferSize ? VolumeNameLength({full, length}) : 0;
+  if (nameLength == 0) return 1;
+  full[nameLength] = '\\';
+  full[nameLength + 1] = '\0';
   char name[16];
-  if (root.empty() || !GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, name, sizeof name)) {
-    return 1;
-  }
+  if (!GetVolumeInformationA(full, nullptr, 0, nullptr, nullptr, nullptr, name, sizeof name)) return 1;
   return WriteTimeStep(name);
 }
 
