@@ -144,17 +144,15 @@ std::string ArchiveContentKey(const ArchiveEntry& archive) {
   // FNV-1a: no defence against a made-up collision, which only someone who
   // may write to the directory anyway could bring about.
   std::uint64_t hash = 0xCBF29CE484222325u;
-  auto add = [&hash](std::uint32_t word) {
-    for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xFF)) * 0x100000001B3u;
-  };
-  add(archive.timeLow);
-  add(archive.timeHigh);
-  add(archive.size);
-  for (std::uint32_t i = 0; i < archive.size; ++i) hash = (hash ^ archive.data[i]) * 0x100000001B3u;
+  auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 0x100000001B3u; };
+  for (std::uint32_t word : {archive.timeLow, archive.timeHigh, archive.size}) {
+    for (int shift = 0; shift < 32; shift += 8) add(static_cast<std::uint8_t>(word >> shift));
+  }
+  for (std::uint32_t i = 0; i < archive.size; ++i) add(archive.data[i]);
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string key;
-  for (int shift = 60; shift >= 0; shift -= 4) key += kDigits[(hash >> shift) & 0xF];
-  return key;
+  char key[16];
+  for (std::size_t i = 0; i < sizeof key; ++i) key[i] = kDigits[(hash >> (60 - 4 * i)) & 0xF];
+  return std::string(key, sizeof key);
 }
 
 std::uint64_t WriteTimeStep(std::string_view fileSystemName) {
@@ -169,19 +167,22 @@ std::uint64_t WriteTimeStep(std::string_view fileSystemName) {
     return true;
   };
   startsWith("ex");
-  bool fat = startsWith("fat") &&
-             (fileSystemName.empty() || fileSystemName == "12" || fileSystemName == "16" || fileSystemName == "32");
-  return fat ? 20000000u : 1u;
+  if (!startsWith("fat")) return 1u;
+  static constexpr std::string_view kWidths[] = {"", "12", "16", "32"};
+  for (std::string_view width : kWidths) {
+    if (fileSystemName == width) return 20000000u;
+  }
+  return 1u;
 }
 
-std::string VolumeRoot(std::string_view fullPath) {
-  if (fullPath.size() >= 2 && fullPath[1] == ':') return std::string(fullPath.substr(0, 2)) + '\\';
-  if (fullPath.size() < 2 || fullPath[0] != '\\' || fullPath[1] != '\\') return {};
+std::size_t VolumeNameLength(std::string_view fullPath) {
+  if (fullPath.size() >= 2 && fullPath[1] == ':') return 2;
+  if (fullPath.size() < 2 || fullPath[0] != '\\' || fullPath[1] != '\\') return 0;
   std::size_t server = fullPath.find('\\', 2);
-  if (server == std::string_view::npos || server == 2) return {};
+  if (server == std::string_view::npos || server == 2) return 0;
   std::size_t share = fullPath.find('\\', server + 1);
-  if (share == server + 1 || server + 1 == fullPath.size()) return {};
-  return std::string(fullPath.substr(0, share)) + '\\';
+  if (share == server + 1 || server + 1 == fullPath.size()) return 0;
+  return share == std::string_view::npos ? fullPath.size() : share;
 }
 
 bool SameWriteTime(std::uint64_t a, std::uint64_t b, std::uint64_t step) {

@@ -57,6 +57,8 @@ std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDir
 // path with this suffix. It never ends in ".jar" or ".zip", so a class-path
 // directory never lists it.
 inline constexpr char kPartialSuffix[] = ".vtpart";
+// Its length in UTF-16 units: ASCII, one a byte in any code page.
+inline constexpr std::size_t kPartialSuffixUnits = sizeof kPartialSuffix - 1;
 
 // The file inside an extraction directory whose lock makes work on the
 // directory one process at a time. Like a partial file, never a class-path
@@ -74,10 +76,10 @@ std::string ArchiveContentKey(const ArchiveEntry& archive);
 // 1 (exact) for any other.
 std::uint64_t WriteTimeStep(std::string_view fileSystemName);
 
-// The root of the volume a full path lies on, as GetVolumeInformation takes
-// it: C:\ for C:\..., \\server\share\ for a UNC path; empty for anything
-// else.
-std::string VolumeRoot(std::string_view fullPath);
+// How long the beginning of a full path is that names the volume it lies
+// on: C: for C:\..., \\server\share for a UNC path; 0 for anything else.
+// That and a backslash is the root that GetVolumeInformation takes.
+std::size_t VolumeNameLength(std::string_view fullPath);
 
 // True when the two times are less than a step apart: the same time on that
 // file system, whichever way it rounded.

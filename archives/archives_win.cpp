@@ -98,10 +98,10 @@ bool ComposePaths(const std::string& directory, const std::vector<ArchiveEntry>&
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string& path = (*paths)[i];
     bool fits = ComposePath(directory, entries[i].name, &path, utf8);
-    std::string partial = path + kPartialSuffix;
-    if (!fits || Utf16Length(partial, utf8) > kMaxPathLength) {
+    if (!fits || Utf16Length(path, utf8) + kPartialSuffixUnits > kMaxPathLength) {
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      ShowErrorWithReason(fileAccessMessage, fits ? partial.c_str() : path.c_str());
+      if (fits) path += kPartialSuffix;
+      ShowErrorWithReason(fileAccessMessage, path.c_str());
       return false;
     }
   }
@@ -169,13 +169,15 @@ std::uint64_t Ticks(const FILETIME& time) {
 // The step in which the file system holding the directory keeps write
 // times; exact when its root cannot be named or asked.
 std::uint64_t WriteTimeStepOf(const std::string& directory) {
-  char full[kPathBufferSize];
-  DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
-  std::string root = length != 0 && length < sizeof full ? VolumeRoot(full) : std::string();
+  // One more byte than the path may take, for the root's backslash.
+  char full[kPathBufferSize + 1];
+  DWORD length = GetFullPathNameA(directory.c_str(), kPathBufferSize, full, nullptr);
+  std::size_t nameLength = length != 0 && length < kPathBufferSize ? VolumeNameLength({full, length}) : 0;
+  if (nameLength == 0) return 1;
+  full[nameLength] = '\\';
+  full[nameLength + 1] = '\0';
   char name[16];
-  if (root.empty() || !GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, name, sizeof name)) {
-    return 1;
-  }
+  if (!GetVolumeInformationA(full, nullptr, 0, nullptr, nullptr, nullptr, name, sizeof name)) return 1;
   return WriteTimeStep(name);
 }
 
@@ -255,7 +257,7 @@ bool ComposeAsidePath(const std::string& directory, const ArchiveEntry& archive,
   const bool utf8 = AnsiCodePageIsUtf8();
   *aside = directory + "\\" + ArchiveContentKey(archive);
   return ComposePath(*aside, archive.name, path, utf8) &&
-         Utf16Length(*path + kPartialSuffix, utf8) <= kMaxPathLength;
+         Utf16Length(*path, utf8) + kPartialSuffixUnits <= kMaxPathLength;
 }
 
 // Puts the archive at *path, or, when another file is in the way there,

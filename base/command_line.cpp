@@ -118,7 +118,8 @@ char* NextToken(char* text, const char* delimiters, char** cursor) {
     return nullptr;
   }
   char* start = *cursor != nullptr ? *cursor : text;
-  start += std::strspn(start, delimiters);
+  // strchr, not strspn: one C runtime import fewer in the launcher.
+  while (*start != '\0' && std::strchr(delimiters, *start) != nullptr) ++start;
   if (*start == '\0') {
     *cursor = nullptr;
     return nullptr;

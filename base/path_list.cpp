@@ -27,7 +27,11 @@ void AppendRuntimeDirectories(std::string& pathValue, std::string_view runtimePa
 }
 
 void CutToDirectory(char* path) {
-  char* lastBackslash = std::strrchr(path, '\\');
+  // A loop, not strrchr: one C runtime import fewer in the launcher.
+  char* lastBackslash = nullptr;
+  for (char* at = path; *at != '\0'; ++at) {
+    if (*at == '\\') lastBackslash = at;
+  }
   if (lastBackslash == nullptr) return;
   bool driveRoot = lastBackslash == path + 2 && path[1] == ':';
   lastBackslash[driveRoot ? 1 : 0] = '\0';

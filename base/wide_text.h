@@ -32,4 +32,5 @@ class WideText {
 };
 
 std::string AnsiFromWide(const wchar_t* text, std::size_t length);
-inline std::string AnsiFromWide(std::wstring_view text) { return AnsiFromWide(text.data(), text.size()); }
+// Of a terminated text.
+std::string AnsiFromWide(const wchar_t* text);

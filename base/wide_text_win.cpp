@@ -30,3 +30,10 @@ std::string AnsiFromWide(const wchar_t* text, std::size_t length) {
   WideCharToMultiByte(CP_ACP, 0, text, units, ansi.data(), bytes, nullptr, nullptr);
   return ansi;
 }
+
+std::string AnsiFromWide(const wchar_t* text) {
+  // Counted here: the C runtime's wcslen would be one more import.
+  std::size_t length = 0;
+  while (text[length] != L'\0') ++length;
+  return AnsiFromWide(text, length);
+}

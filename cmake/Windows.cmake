@@ -12,12 +12,23 @@
 #    the default partitioning GCC 12 stops with an internal compiler error
 #    (binds_to_current_def_p, in its alias pass), in a function that moves
 #    with every change of the code.
+#  - i686 code keeps the stack at the 4-byte alignment that the system's
+#    calling convention guarantees (-mpreferred-stack-boundary=2) instead of
+#    re-aligning it to 16 bytes in every function that calls another: the
+#    product uses no SSE, and a variable that needs more (alignas) is still
+#    aligned where it lives. It keeps no frame pointer either
+#    (-fomit-frame-pointer, as x86_64 code does by default): a register more
+#    and no frame set-up in each function, about 1 KB in all.
 #  - The objects also carry ordinary code (-ffat-lto-objects): the tests
 #    link them without link-time optimisation (-fno-lto, tests/CMakeLists.txt),
 #    which mixing optimised objects with theirs would need.
 set(VANTREL_PRODUCT_COMPILE_OPTIONS -Os -flto -ffat-lto-objects -ffunction-sections -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0 -Wall -Wextra)
 set(VANTREL_PRODUCT_LINK_OPTIONS -Os -flto -flto-partition=one -static -Wl,--gc-sections -mwindows -s)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686")
+  list(APPEND VANTREL_PRODUCT_COMPILE_OPTIONS -mpreferred-stack-boundary=2 -fomit-frame-pointer)
+  list(APPEND VANTREL_PRODUCT_LINK_OPTIONS -mpreferred-stack-boundary=2 -fomit-frame-pointer)
+endif()
 
 string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
 

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <string>
 
 #include "archives/archive_resource.h"
@@ -40,8 +39,10 @@ bool ExpandDirectory(TextBuffer* entries, char* directory) {
   }
   do {
     bool isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (isDirectory && (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)) {
-      continue;
+    const wchar_t* foundName = found.cFileName;
+    if (isDirectory && foundName[0] == L'.' &&
+        (foundName[1] == L'\0' || (foundName[1] == L'.' && foundName[2] == L'\0'))) {
+      continue;  // "." or ".."
     }
     // A name the code page cannot take at all is passed over: as an empty
     // name a directory would name its own parent again.

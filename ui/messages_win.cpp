@@ -209,8 +209,7 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
   switch (EffectiveMode()) {
     case kConsole:
       WriteLine(stderr, message);
-      WriteLine(stderr, "");
-      WriteLine(stderr, "Details:");
+      WriteLine(stderr, "\nDetails:");
       WriteDetails(stderr, details);
       break;
     case kWindows: {

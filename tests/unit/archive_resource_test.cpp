@@ -197,17 +197,17 @@ TEST(WriteTime, ComparedAtTheFileSystemsStep) {
   EXPECT_FALSE(SameWriteTime(embedded + 20000000, embedded, fat));
 }
 
-TEST(VolumeRoot, IsTheDriveOrTheShare) {
+TEST(VolumeNameLength, IsTheDriveOrTheShare) {
   struct Case {
     const char* path;
-    const char* root;
+    const char* volume;
   };
   const Case cases[] = {
-      {"C:\\Users\\Ana\\Temp\\AB12", "C:\\"},
-      {"C:\\", "C:\\"},
-      {"e:\\x", "e:\\"},
-      {"\\\\server\\share\\dir\\AB12", "\\\\server\\share\\"},
-      {"\\\\server\\share", "\\\\server\\share\\"},
+      {"C:\\Users\\Ana\\Temp\\AB12", "C:"},
+      {"C:\\", "C:"},
+      {"e:\\x", "e:"},
+      {"\\\\server\\share\\dir\\AB12", "\\\\server\\share"},
+      {"\\\\server\\share", "\\\\server\\share"},
       {"\\\\server\\", ""},
       {"\\\\server", ""},
       {"\\\\\\share", ""},
@@ -216,7 +216,9 @@ TEST(VolumeRoot, IsTheDriveOrTheShare) {
       {"\\dir", ""},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(VolumeRoot(c.path), c.root) << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string_view(c.path).substr(0, VolumeNameLength(c.path)), c.volume) << c.path;
+  }
 }
 
 TEST(ExtractionDirectory, DependsOnTheMode) {

@@ -39,7 +39,7 @@ TEST(Utf8CodePage, LongestNamesConvertWhole) {
                                      return smiles;
                                    }()}) {
     const std::string expected = Utf8(name);
-    EXPECT_EQ(AnsiFromWide(name), expected);
+    EXPECT_EQ(AnsiFromWide(name.c_str()), expected);
     WideText wide(expected);
     EXPECT_TRUE(std::wstring(wide.c_str(), wide.size()) == name);
     EXPECT_EQ(wide.c_str()[wide.size()], L'\0');

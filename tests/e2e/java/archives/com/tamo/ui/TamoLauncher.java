@@ -16,9 +16,13 @@ public class TamoLauncher {
     for (int b; label != null && (b = label.read()) >= 0; ) text.write(b);
     text.write('\n');
     text.write(System.getProperty("java.class.path").getBytes("UTF-8"));
-    FileOutputStream started = new FileOutputStream(args[0] + "\\started.txt");
+    // Written under another name and renamed: the test reads started.txt as
+    // soon as it exists, never while it is still empty.
+    File written = new File(args[0] + "\\started.part");
+    FileOutputStream started = new FileOutputStream(written);
     started.write(text.toByteArray());
     started.close();
+    if (!written.renameTo(new File(args[0] + "\\started.txt"))) throw new IllegalStateException("rename failed");
     File go = new File(args[0] + "\\go");
     while (!go.exists()) Thread.sleep(50);
   }
