@@ -113,27 +113,22 @@ TEST_F(BuilderCheckTest, PrivateUseCharactersTheReaderBorrowsAreRefusedInValuesO
 }
 
 // The starter configuration is UTF-8, so --new takes what a UTF-8 launcher
-// takes; a character beyond U+FFFF is four bytes in UTF-8 but two
-// three-byte halves in the modified UTF-8 by which the runtime finds classes.
-TEST_F(BuilderCheckTest, MainClassesAreCheckedAsTheUtf8TheLauncherPassesToTheRuntime) {
-  Result starter = Builder("--new de.firma.Gr\xC3\xB6\xC3\x9F" "e");
-  ASSERT_EQ(starter.code, 0) << starter.err;
-  EXPECT_NE(starter.out.find("\nmain-class = \"de.firma.Gr\xC3\xB6\xC3\x9F" "e\"\n"), std::string::npos);
-  Spit(dir_ / "app.toml", starter.out);
-  Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(Builder("--print out.exe").out.find("\nmain-class = \"de.firma.Gr\xC3\xB6\xC3\x9F" "e\"\n"),
-            std::string::npos);
-
-  const std::string script = "a.\xF0\x9D\x92\x9Cpp";  // a.𝒜pp, U+1D49C
-  const std::string beyond = "\"" + script + "\" holds \xF0\x9D\x92\x9C (U+1D49C), a character beyond U+FFFF, by which "
-                             "the Java runtime cannot find a class in a UTF-8 launcher";
-  r = Builder("--new " + script);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "vantrel-build: --new: " + beyond + "\n");
-  EXPECT_EQ(r.out, "");
-  fs::remove(dir_ / "out.exe");
-  ExpectRefused("main-class = \"" + script + "\"\n", "{}/app.toml:1: main-class: " + beyond);
+// takes, a letter beyond U+FFFF too (the launcher hands the runtime the
+// modified UTF-8 it finds classes by).
+TEST_F(BuilderCheckTest, MainClassesAreCheckedAsTheUtf8TheLauncherStores) {
+  const char* names[] = {"de.firma.Gr\xC3\xB6\xC3\x9F" "e", "a.\xF0\x9D\x92\x9Cpp"};  // Größe; a.𝒜pp, U+1D49C
+  for (const char* name : names) {
+    Result starter = Builder(std::string("--new ") + name);
+    ASSERT_EQ(starter.code, 0) << name << ": " << starter.err;
+    EXPECT_NE(starter.out.find(std::string("\nmain-class = \"") + name + "\"\n"), std::string::npos);
+    Spit(dir_ / "app.toml", starter.out);
+    fs::remove(dir_ / "out.exe");
+    Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+    EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+    EXPECT_NE(Builder("--print out.exe").out.find(std::string("\nmain-class = \"") + name + "\"\n"),
+              std::string::npos)
+        << name;
+  }
 }
 
 // NTFS compares names after upper-casing them with its own table, beyond

@@ -1219,16 +1219,6 @@ std::string MainClassProblem(const std::string& utf8, CodePage codePage) {
   if (!IsValidJavaClassName(stored, codePage) || !Utf8ToUtf16(utf8)) {
     return "\"" + utf8 + "\" is not a valid Java class name";
   }
-  // The runtime looks classes up by modified UTF-8, where such a character
-  // is a pair of three-byte halves: the four-byte form names no class.
-  for (std::size_t i = 0; codePage == CodePage::kUtf8 && i < utf8.size(); ++i) {
-    if (static_cast<unsigned char>(utf8[i]) < 0xF0) continue;
-    std::u16string pair = *Utf8ToUtf16(utf8.substr(i, 4));
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%X", 0x10000 + ((pair[0] - 0xD800) << 10) + (pair[1] - 0xDC00));
-    return "\"" + utf8 + "\" holds " + utf8.substr(i, 4) + " (" + code +
-           "), a character beyond U+FFFF, by which the Java runtime cannot find a class in a UTF-8 launcher";
-  }
   return {};
 }
 
