@@ -1,4 +1,4 @@
-// ExtractArchives in process, with the two archives of archives_test.rc:
+// ExtractArchives in process, with the two archives of archives_win_test.rc:
 // the class path it leaves and its reports, which no Java runtime shows yet.
 
 #include <gtest/gtest.h>
