@@ -151,7 +151,7 @@ void ShowErrorWithConsoleText(const char* message) {
 }  // namespace
 
 void BeginRuntimeErrorCapture() {
-  bool hidden = messageTarget.mode != kConsole || messageTarget.runningAsService;
+  bool hidden = messageTarget.mode != MessageMode::kConsole || messageTarget.runningAsService;
   if (!hidden || javaRuntime.legacyPlatform || launcherConfig.stdErrMode != 2) return;
   UniqueHandle readEnd;
   UniqueHandle writeEnd;
@@ -394,7 +394,7 @@ namespace {
 // by report when there is one (null: none).
 void ShowMessageWithCapturedOutput(const char* message, const char* report) {
   const LauncherConfig& config = launcherConfig;
-  bool hidden = messageTarget.mode != kConsole || messageTarget.runningAsService;
+  bool hidden = messageTarget.mode != MessageMode::kConsole || messageTarget.runningAsService;
   if (!hidden || (config.stdOutMode == 0 && config.stdErrMode == 0)) {
     if (report != nullptr) {
       ShowErrorWithDetails(report, "%s", message);

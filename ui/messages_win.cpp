@@ -60,7 +60,9 @@ void WriteDetails(std::FILE* stream, const char* details) {
   std::fflush(stream);
 }
 
-MessageMode EffectiveMode() { return messageTarget.runningAsService ? kEventLog : messageTarget.mode; }
+MessageMode EffectiveMode() {
+  return messageTarget.runningAsService ? MessageMode::kEventLog : messageTarget.mode;
+}
 
 // The system's text for an error code, always terminated.
 void SystemErrorText(DWORD error, char* buffer, DWORD size) {
@@ -135,17 +137,17 @@ void WriteStreamText(std::FILE* stream, const char* text, std::size_t length) {
 void ReportMessage(bool isError, const char* text) {
   if (messageTarget.quiet) return;
   switch (EffectiveMode()) {
-    case kConsole:
+    case MessageMode::kConsole:
       WriteLine(isError ? stderr : stdout, text);
       break;
-    case kWindows:
+    case MessageMode::kWindows:
       if (isError) {
         MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
       } else {
         MessageBoxA(nullptr, text, "Information", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
       }
       break;
-    case kEventLog:
+    case MessageMode::kEventLog:
       LogEvent(isError, text);
       break;
   }
@@ -206,18 +208,18 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
   if (messageTarget.quiet) return;
 
   switch (EffectiveMode()) {
-    case kConsole:
+    case MessageMode::kConsole:
       WriteLine(stderr, message);
       WriteLine(stderr, "\nDetails:");
       WriteDetails(stderr, details);
       break;
-    case kWindows: {
+    case MessageMode::kWindows: {
       DetailsTexts texts = {message, details};
       DialogBoxParamA(messageTarget.instance, MAKEINTRESOURCEA(resource_id::kDetailsDialog), nullptr, DetailsDialogProc,
                       reinterpret_cast<LPARAM>(&texts));
       break;
     }
-    case kEventLog: {
+    case MessageMode::kEventLog: {
       // Shortened to what one entry takes: a longer one would be lost whole.
       TextBuffer text = EventTextWithDetails(message, details, AnsiCodePageIsUtf8());
       LogEvent(true, text.data != nullptr ? text.data : "");
