@@ -29,17 +29,28 @@ class UniqueResource {
 
   [[nodiscard]] Type release() { return std::exchange(value_, Traits::None()); }
 
+  // For a function that opens into an out-parameter: closes what is owned and
+  // gives the address of the empty slot, so the handle is owned from the
+  // moment it exists.
+  Type* put() {
+    reset();
+    return &value_;
+  }
+
   // Closing keeps the thread's last-error value, so a failure can still be
   // reported after the handles of the failed step are gone.
   void reset(Type value = Traits::None()) {
     Type old = std::exchange(value_, value);
-    if (old != Traits::None()) {
-      ScopedLastError keep;
-      Traits::Close(old);
-    }
+    if (old != Traits::None()) CloseKeepingLastError(old);
   }
 
  private:
+  // Out of line: one copy for each kind of handle, not one at every owner's end.
+  [[gnu::noinline]] static void CloseKeepingLastError(Type value) {
+    ScopedLastError keep;
+    Traits::Close(value);
+  }
+
   Type value_ = Traits::None();
 };
 
@@ -63,6 +74,7 @@ inline void CloseModule(HMODULE h) { FreeLibrary(h); }
 inline void CloseService(SC_HANDLE h) { CloseServiceHandle(h); }
 inline void CloseBitmap(HBITMAP h) { DeleteObject(h); }
 inline void CloseEventSource(HANDLE h) { DeregisterEventSource(h); }
+inline void CloseView(void* view) { UnmapViewOfFile(view); }
 }  // namespace unique_handle_traits
 
 using UniqueHandle = UniqueResource<unique_handle_traits::NullIsNone<HANDLE, unique_handle_traits::CloseKernelHandle>>;
@@ -73,3 +85,18 @@ using UniqueModule = UniqueResource<unique_handle_traits::NullIsNone<HMODULE, un
 using UniqueServiceHandle = UniqueResource<unique_handle_traits::NullIsNone<SC_HANDLE, unique_handle_traits::CloseService>>;
 using UniqueBitmap = UniqueResource<unique_handle_traits::NullIsNone<HBITMAP, unique_handle_traits::CloseBitmap>>;
 using UniqueEventSource = UniqueResource<unique_handle_traits::NullIsNone<HANDLE, unique_handle_traits::CloseEventSource>>;
+using UniqueView = UniqueResource<unique_handle_traits::NullIsNone<void*, unique_handle_traits::CloseView>>;
+
+// Holds a critical section from Lock() to the end of the scope.
+class CriticalSectionLock {
+ public:
+  explicit CriticalSectionLock(CRITICAL_SECTION& section) : section_(section) { EnterCriticalSection(&section_); }
+  CriticalSectionLock(const CriticalSectionLock&) = delete;
+  CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+  ~CriticalSectionLock() { LeaveCriticalSection(&section_); }
+
+ private:
+  CRITICAL_SECTION& section_;
+};
+
+[[nodiscard]] inline CriticalSectionLock Lock(CRITICAL_SECTION& section) { return CriticalSectionLock(section); }

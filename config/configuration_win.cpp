@@ -153,16 +153,14 @@ void ApplyIniFile() {
 
 std::string LoadConfigString(HMODULE module, UINT id) {
   int size = kConfigStringStep;
-  char* buffer = static_cast<char*>(AllocateZeroed(static_cast<std::size_t>(size), 1));
+  auto buffer = AllocateZeroedArray<char>(static_cast<std::size_t>(size));
   // LoadStringA cuts a long entry to fit; a result that fills the buffer may
   // have been cut, so the buffer grows until the entry fits with room to spare.
-  while (LoadStringA(module, id, buffer, size) >= size - 1) {
+  while (LoadStringA(module, id, buffer.get(), size) >= size - 1) {
     size += kConfigStringStep;
-    buffer = static_cast<char*>(Reallocate(buffer, static_cast<std::size_t>(size)));
+    buffer.reset(static_cast<char*>(Reallocate(buffer.release(), static_cast<std::size_t>(size))));
   }
-  std::string text = std::strcmp(buffer, "<null>") == 0 ? std::string() : std::string(buffer);
-  std::free(buffer);
-  return text;
+  return std::strcmp(buffer.get(), "<null>") == 0 ? std::string() : std::string(buffer.get());
 }
 
 void ExtendPath() {
@@ -178,7 +176,8 @@ void ExtendPath() {
   if (size == 0 && error != ERROR_ENVVAR_NOT_FOUND && error != ERROR_SUCCESS) return;
   if (size > kMaxEnvironmentValue + 1) return;
   // The value, a ';' and the directories, in UTF-16 units.
-  auto* path = static_cast<wchar_t*>(AllocateZeroed(kMaxEnvironmentValue + 2, sizeof(wchar_t)));
+  auto memory = AllocateZeroedArray<wchar_t>(kMaxEnvironmentValue + 2);
+  wchar_t* path = memory.get();
   std::size_t length = 0;
   if (size > 1) {
     DWORD read = GetEnvironmentVariableW(L"PATH", path, size);
@@ -197,7 +196,6 @@ void ExtendPath() {
       SetEnvironmentVariableW(L"PATH", path);
     }
   }
-  std::free(path);
 }
 
 void LoadConfiguration() {

@@ -31,7 +31,7 @@ bool IsInstallOrUninstall(int argc, char** argv) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   messageTarget.instance = instance;
-  messageTarget.mode = IsConsoleSubsystem() ? kConsole : kWindows;
+  messageTarget.mode = IsConsoleSubsystem() ? MessageMode::kConsole : MessageMode::kWindows;
 
   // The application's windows may take the foreground from the launcher.
   AllowForegroundFor(GetCurrentProcessId());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archives/archive_resource.h"
+#include "base/allocation.h"
 #include "base/command_line.h"
 #include "base/file_tests.h"
 #include "base/process.h"
@@ -113,9 +114,8 @@ bool BuildClassPathOption() {
   }
 
   AppendClassPathOption(&options, entries);
-  char* expanded = ExpandVariables(options.data != nullptr ? options.data : "");
-  launcherConfig.jvmOptions = expanded;
-  std::free(expanded);
+  UniqueMemory<char> expanded(ExpandVariables(options.data != nullptr ? options.data : ""));
+  launcherConfig.jvmOptions = expanded.get();
   FreeTextBuffer(&options);
   FreeTextBuffer(&entries);
   return true;

@@ -29,18 +29,17 @@ bool ReadConsoleText(int width, int height, ReadConsoleRectangle read, void* con
   int columnsPerRead = std::min(width, kConsoleCellsPerRead);
   std::size_t stride = static_cast<std::size_t>(width);
   // At most kConsoleCellsPerRead characters, or one row of a wider buffer.
-  auto* characters = static_cast<char*>(AllocateZeroed(stride * static_cast<std::size_t>(rowsPerBlock), 1));
+  auto characters = AllocateZeroedArray<char>(stride * static_cast<std::size_t>(rowsPerBlock));
   bool complete = true;
   for (int top = 0; top < height && complete; top += rowsPerBlock) {
     int rows = std::min(rowsPerBlock, height - top);
     for (int left = 0; left < width && complete; left += columnsPerRead) {
       int columns = std::min(columnsPerRead, width - left);
-      complete = read(context, left, top, columns, rows, characters + left, stride);
+      complete = read(context, left, top, columns, rows, characters.get() + left, stride);
     }
     for (int r = 0; r < rows && complete; ++r) {
-      AppendConsoleRow(details, characters + static_cast<std::size_t>(r) * stride, stride);
+      AppendConsoleRow(details, characters.get() + static_cast<std::size_t>(r) * stride, stride);
     }
   }
-  std::free(characters);
   return complete;
 }

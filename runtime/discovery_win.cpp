@@ -184,9 +184,8 @@ bool SearchVersions(const char* key, bool readCurrentVersion, TryVersion tryVers
       tryVersion(name)) {
     return true;
   }
-  HKEY opened = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-  UniqueKey versions(opened);
+  UniqueKey versions;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, versions.put()) != ERROR_SUCCESS) return false;
   // Room for the longest key name, 255 UTF-16 units, in UTF-8; a name that
   // still does not fit is passed over, and the search goes on.
   char subkey[kKeyNameSize];
@@ -319,9 +318,8 @@ bool RunSearchStep(char step, char* result, std::size_t size) {
 }  // namespace
 
 bool ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD size) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExA(root, subkey, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-  UniqueKey key(opened);
+  UniqueKey key;
+  if (RegOpenKeyExA(root, subkey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
   DWORD type = 0;
   DWORD length = size;
   if (RegQueryValueExA(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &length) !=

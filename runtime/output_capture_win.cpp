@@ -33,16 +33,18 @@ struct CapturedText {
 
 // Keeps the newest text: whole lines are dropped from the front to make room.
 void AppendCapturedOutput(const char* text, std::size_t length) {
-  EnterCriticalSection(&captured.lock);
+  auto lock = Lock(captured.lock);
   AppendToCapturedText(captured.text, &captured.length, text, length);
   // A service also shows it on its console.
   if (messageTarget.runningAsService) WriteStreamText(stderr, text, length);
-  LeaveCriticalSection(&captured.lock);
 }
 
 // The runtime's standard error while the VM is being created: a pipe whose
 // write end stands in for the process's standard error, the handle it
-// replaced, and the thread that reads the pipe into the captured text.
+// replaced, and the thread that reads the pipe into the captured text. Raw
+// handles, shared with the reader: EndRuntimeErrorCapture closes them, except
+// the write end and the reader once a runtime started, which live until the
+// process ends.
 struct RuntimeErrorPipe {
   HANDLE read;
   HANDLE write;
@@ -119,10 +121,11 @@ void ShowErrorWithConsoleText(const char* message) {
   int height = info.dwSize.Y;
   std::size_t cellsPerRead = static_cast<std::size_t>(width < kConsoleCellsPerRead ? width : kConsoleCellsPerRead) *
                              static_cast<std::size_t>(ConsoleRowsPerBlock(width));
-  ConsoleCells cells = {console, static_cast<CHAR_INFO*>(AllocateZeroed(cellsPerRead, sizeof(CHAR_INFO))), 0};
+  auto cellMemory = AllocateZeroedArray<CHAR_INFO>(cellsPerRead);
+  ConsoleCells cells = {console, cellMemory.get(), 0};
   TextBuffer details{};
   bool read = ReadConsoleText(width, height, ReadConsoleCells, &cells, &details);
-  std::free(cells.cells);
+  cellMemory.reset();
   if (!read) {
     FreeTextBuffer(&details);
     SetLastError(cells.error);
@@ -148,14 +151,12 @@ void ShowErrorWithConsoleText(const char* message) {
 }  // namespace
 
 void BeginRuntimeErrorCapture() {
-  bool hidden = messageTarget.mode != kConsole || messageTarget.runningAsService;
+  bool hidden = messageTarget.mode != MessageMode::kConsole || messageTarget.runningAsService;
   if (!hidden || javaRuntime.legacyPlatform || launcherConfig.stdErrMode != 2) return;
-  HANDLE read = nullptr;
-  HANDLE write = nullptr;
-  if (!CreatePipe(&read, &write, nullptr, 0)) return;
-  UniqueHandle readEnd(read);
-  UniqueHandle writeEnd(write);
-  runtimeError.read = read;
+  UniqueHandle readEnd;
+  UniqueHandle writeEnd;
+  if (!CreatePipe(readEnd.put(), writeEnd.put(), nullptr, 0)) return;
+  runtimeError.read = readEnd.get();
   runtimeError.replaced = GetStdHandle(STD_ERROR_HANDLE);
   runtimeError.reader = CreateThread(nullptr, 0, RuntimeErrorReader, nullptr, 0, nullptr);
   if (runtimeError.reader == nullptr) return;
@@ -190,6 +191,8 @@ namespace {
 // application wrote before it comes first), the close. The pipe's handle is
 // closed only after the reader has ended, so the reader never reads through
 // a handle value that may have been reused.
+// Raw handles, shared between threads: CloseOutputPipe closes the pipe and
+// the reader; the events live until the process ends.
 struct CapturePipe {
   // The server end while open: made by the main thread, taken out by
   // whichever thread closes it.
@@ -289,14 +292,15 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
         break;
       }
     }
-    EnterCriticalSection(&capture.lock);
+    auto lock = Lock(capture.lock);
     if (!ReadWhatIsThere()) failure = GetLastError();
-    LeaveCriticalSection(&capture.lock);
   }
   if (failure != ERROR_SUCCESS && !IsNormalEnd(failure)) {
-    EnterCriticalSection(&captured.lock);
-    bool nothingCaptured = captured.text[0] == '\0';
-    LeaveCriticalSection(&captured.lock);
+    bool nothingCaptured;
+    {
+      auto lock = Lock(captured.lock);
+      nothingCaptured = captured.text[0] == '\0';
+    }
     SetLastError(failure);
     if (nothingCaptured) ShowErrorWithReason(internal_error::kReadPipe);
   }
@@ -348,11 +352,10 @@ void CloseOutputPipe() {
     // Every write that has returned is in the pipe: read to its end, the
     // unfinished last line included (a print without a line feed before a
     // failure).
-    EnterCriticalSection(&capture.lock);
+    auto lock = Lock(capture.lock);
     capture.running = false;
     ReadWhatIsThere();
     lineReader->PassUnfinished();
-    LeaveCriticalSection(&capture.lock);
   }
   pipe.reset();
   if (capture.closed != nullptr) SetEvent(capture.closed);
@@ -376,13 +379,12 @@ jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) noexcept
   // What the application wrote to the capture pipe before this message comes
   // before it: what is in the pipe now is read first, on this thread. The
   // VM's thread waits only for that read, never for a writer.
-  EnterCriticalSection(&capture.lock);
+  auto lock = Lock(capture.lock);
   if (capture.running) {
     ReadWhatIsThere();
     lineReader->PassUnfinished();
   }
   AppendCapturedOutput(converted, length);
-  LeaveCriticalSection(&capture.lock);
   return count;
 }
 
@@ -392,7 +394,7 @@ namespace {
 // by report when there is one (null: none).
 void ShowMessageWithCapturedOutput(const char* message, const char* report) {
   const LauncherConfig& config = launcherConfig;
-  bool hidden = messageTarget.mode != kConsole || messageTarget.runningAsService;
+  bool hidden = messageTarget.mode != MessageMode::kConsole || messageTarget.runningAsService;
   if (!hidden || (config.stdOutMode == 0 && config.stdErrMode == 0)) {
     if (report != nullptr) {
       ShowErrorWithDetails(report, "%s", message);
@@ -408,11 +410,12 @@ void ShowMessageWithCapturedOutput(const char* message, const char* report) {
   CloseOutputPipe();
   // Taken and emptied at once: a later error shows only what came after.
   char details[kCapturedOutputSize];
-  EnterCriticalSection(&captured.lock);
-  std::memcpy(details, captured.text, captured.length + 1);
-  captured.length = 0;
-  captured.text[0] = '\0';
-  LeaveCriticalSection(&captured.lock);
+  {
+    auto lock = Lock(captured.lock);
+    std::memcpy(details, captured.text, captured.length + 1);
+    captured.length = 0;
+    captured.text[0] = '\0';
+  }
   if (report != nullptr) {
     // What the runtime printed first, then the launcher's report below it.
     std::string all = details;

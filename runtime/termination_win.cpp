@@ -20,7 +20,7 @@ void (*beforeExit)() = nullptr;
 void FinishLauncher() {
   if (beforeExit != nullptr) beforeExit();
   ScheduleArchiveRemoval();
-  if (messageTarget.mode == kWindows) ReleaseSingleInstanceMutex();
+  if (messageTarget.mode == MessageMode::kWindows) ReleaseSingleInstanceMutex();
 }
 
 }  // namespace

@@ -33,10 +33,9 @@ SERVICE_STATUS serviceStatus = {};
 // One change of serviceStatus and its report, never mixed with another.
 template <typename Change>
 void ChangeServiceStatus(Change change) {
-  EnterCriticalSection(&serviceStatusLock);
+  auto lock = Lock(serviceStatusLock);
   change(serviceStatus);
   SetServiceStatus(serviceStatusHandle, &serviceStatus);
-  LeaveCriticalSection(&serviceStatusLock);
 }
 
 

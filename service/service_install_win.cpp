@@ -67,21 +67,16 @@ bool Succeeded(LONG result) {
 // Creates the key under root unless it exists. False with the reason as the
 // last error.
 bool CreateRegistryKey(HKEY root, const char* path) {
-  HKEY created = nullptr;
-  if (!Succeeded(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                 &created, nullptr))) {
-    return false;
-  }
-  UniqueKey key(created);
-  return true;
+  UniqueKey key;
+  return Succeeded(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                   key.put(), nullptr));
 }
 
 // Sets one value in an existing key. False with the reason as the last error.
 bool WriteRegistryValue(HKEY root, const char* path, const char* name, DWORD type, const void* data,
                         DWORD size) {
-  HKEY opened = nullptr;
-  if (!Succeeded(RegOpenKeyExA(root, path, 0, KEY_WRITE, &opened))) return false;
-  UniqueKey key(opened);
+  UniqueKey key;
+  if (!Succeeded(RegOpenKeyExA(root, path, 0, KEY_WRITE, key.put()))) return false;
   return Succeeded(RegSetValueExA(key.get(), name, 0, type, static_cast<const BYTE*>(data), size));
 }
 

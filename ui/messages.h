@@ -13,7 +13,7 @@
 // never used as a format again.
 
 // The executable's own way to talk to its user.
-enum MessageMode : std::int32_t {
+enum class MessageMode : std::int32_t {
   kConsole = 0,
   kWindows = 1,
   kEventLog = 2,  // what a service uses, whatever its executable's mode
@@ -22,10 +22,10 @@ enum MessageMode : std::int32_t {
 // Where messages go. Set on the main thread before any other thread starts
 // (WinMain, PrepareServiceRun), read-only afterwards.
 struct MessageTarget {
-  MessageMode mode = kConsole;    // from the executable's subsystem
-  bool runningAsService = false;  // every message goes to the event log
-  bool quiet = false;             // no message at all: the exit code tells
-  HINSTANCE instance = nullptr;   // the module that holds the details dialog
+  MessageMode mode = MessageMode::kConsole;  // from the executable's subsystem
+  bool runningAsService = false;              // every message goes to the event log
+  bool quiet = false;                         // no message at all: the exit code tells
+  HINSTANCE instance = nullptr;               // the module that holds the details dialog
 };
 extern MessageTarget messageTarget;
 

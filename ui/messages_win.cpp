@@ -60,7 +60,9 @@ void WriteDetails(std::FILE* stream, const char* details) {
   std::fflush(stream);
 }
 
-MessageMode EffectiveMode() { return messageTarget.runningAsService ? kEventLog : messageTarget.mode; }
+MessageMode EffectiveMode() {
+  return messageTarget.runningAsService ? MessageMode::kEventLog : messageTarget.mode;
+}
 
 // The system's text for an error code, always terminated.
 void SystemErrorText(DWORD error, char* buffer, DWORD size) {
@@ -70,6 +72,8 @@ void SystemErrorText(DWORD error, char* buffer, DWORD size) {
 }
 
 // The event source: registered on demand or by the service, under the lock.
+// Raw, shared between threads: the service's registration and its end
+// release the one before; outside a service it lives until the process ends.
 HANDLE eventSource;
 
 // Guards eventSource and eventSourceReleased: a source is
@@ -90,7 +94,7 @@ bool eventSourceReleased = false;
 // the service's name, so that it is not lost.
 void LogEvent(bool isError, const char* text) {
   const char* strings[] = {text};
-  EnterCriticalSection(&eventSourceLock.section);
+  auto lock = Lock(eventSourceLock.section);
   HANDLE source = eventSource;
   UniqueEventSource ownSource;
   if (source == nullptr) {
@@ -107,8 +111,6 @@ void LogEvent(bool isError, const char* text) {
   // (Wine 8 converts it the same way).
   ReportEventA(source, isError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
                isError ? resource_id::kErrorEvent : resource_id::kInformationEvent, nullptr, 1, 0, strings, nullptr);
-  ownSource.reset();
-  LeaveCriticalSection(&eventSourceLock.section);
 }
 
 }  // namespace
@@ -126,27 +128,26 @@ void WriteStreamText(std::FILE* stream, const char* text, std::size_t length) {
   }
   // What the stream holds goes first.
   std::fflush(stream);
-  auto* wide = static_cast<wchar_t*>(AllocateZeroed(static_cast<std::size_t>(units), sizeof(wchar_t)));
-  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide, units);
+  auto wide = AllocateZeroedArray<wchar_t>(static_cast<std::size_t>(units));
+  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide.get(), units);
   DWORD written = 0;
-  WriteConsoleW(handle, wide, static_cast<DWORD>(units), &written, nullptr);
-  std::free(wide);
+  WriteConsoleW(handle, wide.get(), static_cast<DWORD>(units), &written, nullptr);
 }
 
 void ReportMessage(bool isError, const char* text) {
   if (messageTarget.quiet) return;
   switch (EffectiveMode()) {
-    case kConsole:
+    case MessageMode::kConsole:
       WriteLine(isError ? stderr : stdout, text);
       break;
-    case kWindows:
+    case MessageMode::kWindows:
       if (isError) {
         MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
       } else {
         MessageBoxA(nullptr, text, "Information", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
       }
       break;
-    case kEventLog:
+    case MessageMode::kEventLog:
       LogEvent(isError, text);
       break;
   }
@@ -207,18 +208,18 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
   if (messageTarget.quiet) return;
 
   switch (EffectiveMode()) {
-    case kConsole:
+    case MessageMode::kConsole:
       WriteLine(stderr, message);
       WriteLine(stderr, "\nDetails:");
       WriteDetails(stderr, details);
       break;
-    case kWindows: {
+    case MessageMode::kWindows: {
       DetailsTexts texts = {message, details};
       DialogBoxParamA(messageTarget.instance, MAKEINTRESOURCEA(resource_id::kDetailsDialog), nullptr, DetailsDialogProc,
                       reinterpret_cast<LPARAM>(&texts));
       break;
     }
-    case kEventLog: {
+    case MessageMode::kEventLog: {
       // Shortened to what one entry takes: a longer one would be lost whole.
       TextBuffer text = EventTextWithDetails(message, details, AnsiCodePageIsUtf8());
       LogEvent(true, text.data != nullptr ? text.data : "");
@@ -231,26 +232,23 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
 bool RegisterServiceEventSource(const char* name) {
   HANDLE source = RegisterEventSourceA(nullptr, name);
   if (source == nullptr) return false;
-  EnterCriticalSection(&eventSourceLock.section);
-  UniqueEventSource onDemand(eventSource);
-  eventSource = source;
-  LeaveCriticalSection(&eventSourceLock.section);
+  // Released after the lock, as any source it replaces.
+  UniqueEventSource onDemand;
+  auto lock = Lock(eventSourceLock.section);
+  onDemand.reset(std::exchange(eventSource, source));
   return true;
 }
 
 void DeregisterServiceEventSource() {
-  EnterCriticalSection(&eventSourceLock.section);
-  UniqueEventSource released(eventSource);
-  eventSource = nullptr;
+  UniqueEventSource released;
+  auto lock = Lock(eventSourceLock.section);
+  released.reset(std::exchange(eventSource, nullptr));
   eventSourceReleased = true;
-  LeaveCriticalSection(&eventSourceLock.section);
 }
 
 HANDLE CurrentEventSource() {
-  EnterCriticalSection(&eventSourceLock.section);
-  HANDLE source = eventSource;
-  LeaveCriticalSection(&eventSourceLock.section);
-  return source;
+  auto lock = Lock(eventSourceLock.section);
+  return eventSource;
 }
 
 void ReportFileAccessFailure(const char* message, const char* what) {
@@ -326,13 +324,12 @@ void PaintMessage(HWND dialog, const char* message) {
   const int height = rect.bottom - rect.top;
   const std::size_t maxLines = height > lineHeight ? static_cast<std::size_t>(height / lineHeight) : 1;
   MessageWidth area = {dc, rect.right - rect.left};
-  auto* laidOut =
-      static_cast<wchar_t*>(AllocateZeroed(LaidOutCapacity(text.size(), maxLines), sizeof(wchar_t)));
+  auto laidOut = AllocateZeroedArray<wchar_t>(LaidOutCapacity(text.size(), maxLines));
   std::size_t lines = 0;
-  std::size_t length = LayOutMessage(text.c_str(), text.size(), maxLines, {FitInWidth, &area}, laidOut, &lines);
+  std::size_t length = LayOutMessage(text.c_str(), text.size(), maxLines, {FitInWidth, &area}, laidOut.get(), &lines);
   rect.top += (height - lineHeight * static_cast<int>(lines)) / 2;
-  DrawTextW(dc, laidOut, static_cast<int>(length), &rect, DT_NOPREFIX | DT_NOCLIP);
-  std::free(laidOut);
+  DrawTextW(dc, laidOut.get(), static_cast<int>(length), &rect, DT_NOPREFIX | DT_NOCLIP);
+  laidOut.reset();
   SelectObject(dc, previousFont);
   EndPaint(dialog, &paint);
 }

@@ -26,9 +26,8 @@ void PublishProcessId() {
   HANDLE mapping =
       CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), OwnerMappingName().c_str());
   if (mapping == nullptr) return;
-  if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
-    *static_cast<DWORD*>(view) = GetCurrentProcessId();
-    UnmapViewOfFile(view);
+  if (UniqueView view{MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))}) {
+    *static_cast<DWORD*>(view.get()) = GetCurrentProcessId();
   }
 }
 
@@ -37,11 +36,9 @@ void PublishProcessId() {
 DWORD PublishedProcessId() {
   UniqueHandle mapping{OpenFileMappingA(FILE_MAP_READ, FALSE, OwnerMappingName().c_str())};
   if (!mapping) return 0;
-  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, sizeof(DWORD));
-  if (view == nullptr) return 0;
-  DWORD processId = *static_cast<const DWORD*>(view);
-  UnmapViewOfFile(view);
-  return processId;
+  UniqueView view{MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, sizeof(DWORD))};
+  if (!view) return 0;
+  return *static_cast<const DWORD*>(view.get());
 }
 
 // Volume and file index: the same for every path that names the file (short

@@ -37,7 +37,7 @@ DWORD WINAPI SecondDialogThread(void*) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   messageTarget.instance = instance;
-  messageTarget.mode = kWindows;
+  messageTarget.mode = MessageMode::kWindows;
   if (__argc == 4 && std::strcmp(__argv[1], "details") == 0) {
     ShowErrorWithDetails(__argv[3], "%s", __argv[2]);
     return detailsDialog == nullptr ? 0 : 1;
@@ -51,14 +51,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     return detailsDialog == nullptr ? 0 : 1;
   }
   if (__argc == 3 && std::strcmp(__argv[1], "event-late") == 0) {
-    messageTarget.mode = kEventLog;
+    messageTarget.mode = MessageMode::kEventLog;
     if (!RegisterServiceEventSource("Vantrel")) return 3;
     DeregisterServiceEventSource();
     ShowError("%s", __argv[2]);
     return CurrentEventSource() == nullptr ? 0 : 1;
   }
   if (__argc == 3 && std::strncmp(__argv[1], "event-", 6) == 0) {
-    messageTarget.mode = kEventLog;
+    messageTarget.mode = MessageMode::kEventLog;
     if (std::strcmp(__argv[1], "event-error") == 0) {
       ShowError("%s", __argv[2]);
     } else {

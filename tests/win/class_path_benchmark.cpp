@@ -97,7 +97,7 @@ double TimeListing(const Tree& tree, std::size_t archives) {
 }  // namespace
 
 int main() {
-  messageTarget.mode = kConsole;
+  messageTarget.mode = MessageMode::kConsole;
   char base[MAX_PATH + 1];
   GetTempPathA(sizeof base, base);
   std::string directory = std::string(base) + "vantrel-class-path-benchmark-" + std::to_string(GetCurrentProcessId());

@@ -120,7 +120,7 @@ LRESULT CALLBACK ConsoleReleaseHook(int code, WPARAM wParam, LPARAM lParam) noex
 
 bool PrepareConsole() {
   const LauncherConfig& config = launcherConfig;
-  bool windowed = messageTarget.mode == kWindows;
+  bool windowed = messageTarget.mode == MessageMode::kWindows;
   bool capturing = config.stdOutMode != 0 || config.stdErrMode != 0;
   if (windowed && !capturing && config.showConsole) {
     AllocConsole();
@@ -129,7 +129,7 @@ bool PrepareConsole() {
   if ((windowed && capturing) || messageTarget.runningAsService) {
     if (windowed && javaRuntime.legacyPlatform) {
       if (!MakeHiddenConsole()) return false;
-    } else if (messageTarget.mode == kConsole) {
+    } else if (messageTarget.mode == MessageMode::kConsole) {
       AllocConsole();
       ReopenStandardStreamsOnConsole();
     }
@@ -173,7 +173,7 @@ bool CreateJavaVM() {
   SplitCommandLine(config.jvmOptions.c_str(), &count, &tokens, false);
   // A doubled or trailing space makes an empty token, which a runtime refuses.
   count = DropEmptyArguments(count, tokens);
-  bool hooks = messageTarget.mode == kWindows || messageTarget.runningAsService;
+  bool hooks = messageTarget.mode == MessageMode::kWindows || messageTarget.runningAsService;
   VmHooks given = {};
   if (hooks) {
     given = {reinterpret_cast<void*>(VfprintfHook), reinterpret_cast<void*>(AbortHook),
@@ -268,7 +268,7 @@ void RedirectToCapture(JNIEnv* env, const JavaCallPlatform& calls) {
 // of the capture pipe.
 bool PrepareStreams(JNIEnv* env, const JavaCallPlatform& calls) {
   const LauncherConfig& config = launcherConfig;
-  bool windowed = messageTarget.mode == kWindows;
+  bool windowed = messageTarget.mode == MessageMode::kWindows;
   if (messageTarget.runningAsService || (windowed && javaRuntime.legacyPlatform)) {
     SetConsoleCtrlHandler(ConsoleControlHandler, TRUE);
   }
@@ -282,7 +282,7 @@ bool PrepareStreams(JNIEnv* env, const JavaCallPlatform& calls) {
                                config.stdErrFile.c_str(), errToFile ? "setErr" : nullptr, calls)) {
     return false;
   }
-  if (messageTarget.mode == kConsole && !messageTarget.runningAsService) return true;
+  if (messageTarget.mode == MessageMode::kConsole && !messageTarget.runningAsService) return true;
   RedirectToCapture(env, calls);
   if (!StartOutputPipeReader()) {
     ShowErrorWithReason(internal_error::kPipeReaderThread);
