@@ -9,13 +9,7 @@
 // kRealVmSkipExitCode, which CTest reports as a skipped test.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "base/windows_api.h"
 
 #include <cstdio>
 #include <cstdlib>
