@@ -62,7 +62,7 @@ TEST(RealVmExample, TamoFindsARegisteredRuntime) {
   EXPECT_EQ(result.exitCode, kLaunchFailedExitCode);
   ASSERT_EQ(result.windows.size(), 1u);
   EXPECT_EQ(result.windows[0].text, kTamoInvokeFailed);
-  std::string path = Utf8Path(folder);
+  std::string path = ToUtf8(folder);
   EXPECT_EQ(result.windows[0].details, Lines({"Tamo: hello from the example application", "arg[0]=uno",
                                               "arg[1]=d\xC3\x83\xC2\xB3s", "java.class.path=Tamo.jar;lib",
                                               "user.dir=" + path, "vantrel.exe.path=" + path + "\\tamo.exe",
@@ -80,7 +80,7 @@ TEST(RealVmExample, Utf8LauncherPassesGreekChineseAndAccentedArguments) {
   EXPECT_EQ(result.exitCode, kLaunchFailedExitCode);
   ASSERT_EQ(result.windows.size(), 1u);
   EXPECT_EQ(result.windows[0].text, kTamoInvokeFailed);
-  std::string path = Utf8Path(folder);
+  std::string path = ToUtf8(folder);
   EXPECT_EQ(result.windows[0].details,
             Lines({"Tamo: hello from the example application", "arg[0]=d\xC3\xB3s",
                    "arg[1]=\xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xB4", "arg[2]=\xE4\xB8\xAD\xE6\x96\x87",
@@ -135,7 +135,7 @@ TEST(RealVmStreams, CapturedOutputIsTheDetailsInOrderWithTheOptionsGiven) {
   std::wstring root = MakeCaseRoot(L"captured");
   std::wstring folder = root + L"\\Report";
   MakeApplicationFolder(folder, L"real_vm_report.exe");
-  std::string path = Utf8Path(folder);
+  std::string path = ToUtf8(folder);
   for (const CapturedCase& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileW((folder + L"\\report.ini").c_str());
@@ -160,7 +160,7 @@ TEST(RealVmStreams, FilesInTheWorkingDirectory) {
   RunResult result = RunProgram(folder + L"\\app.exe", {L"a b"}, root);
   EXPECT_EQ(result.exitCode, 0u);
   EXPECT_TRUE(result.windows.empty());
-  std::string path = Utf8Path(folder);
+  std::string path = ToUtf8(folder);
   EXPECT_EQ(ReadFileBytes(folder + L"\\work\\out.log"),
             Lines(ReportLines({"a b"}, path + "\\work", path + "\\app.exe", "null", "null")) + "out 2\r\n");
   EXPECT_EQ(ReadFileBytes(folder + L"\\work\\err.log"), "err 1\r\nerr 3\r\n");
@@ -181,7 +181,7 @@ TEST(RealVmStreams, UnchangedStreamsAreThePromptsRedirection) {
   PromptResult prompt = RunPrompt(folder, L"run.bat");
   EXPECT_EQ(prompt.out, "errorlevel=0\r\n");
   EXPECT_EQ(prompt.err, "");
-  std::string path = Utf8Path(folder);
+  std::string path = ToUtf8(folder);
   std::string out;
   for (const std::string& line : ReportLines({}, path, path + "\\app.exe", "null", "null")) out += line + "\r\r\n";
   EXPECT_EQ(ReadFileBytes(folder + L"\\out.txt"), out + "out 2\r\r\n");
@@ -418,7 +418,7 @@ TEST(RealVmStart, OptionsTheRuntimeCannotRunWith) {
     ASSERT_EQ(result.windows.size(), 1u);
     EXPECT_EQ(result.windows[0].text, c.text);
     std::string details = c.details;
-    std::string path = Utf8Path(folder);
+    std::string path = ToUtf8(folder);
     if (std::size_t at = details.find("{user.dir}"); at != std::string::npos) {
       details.replace(at, 10, "user.dir=" + path + "\r\nvantrel.exe.path=" + path + "\\app.exe\r\n");
     }

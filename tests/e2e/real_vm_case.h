@@ -108,8 +108,6 @@ inline RunResult RunProgram(const std::wstring& program, const std::vector<std::
   return result;
 }
 
-inline std::string Utf8Path(const std::wstring& path) { return ToUtf8(path); }
-
 // A command prompt in `directory`, given the tier's time.
 inline PromptResult RunPrompt(const std::wstring& directory, const std::wstring& command) {
   return ::RunPrompt(directory, command, kRealVmTimeoutMs);
