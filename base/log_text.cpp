@@ -1,5 +1,6 @@
 #include "base/log_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -92,22 +93,27 @@ bool IsSecretName(std::string_view name) {
 
 std::string MaskSecretOption(std::string_view option) {
   std::string_view body = option;
-  std::string_view closing;
-  if (!body.empty() && body.front() == '"') {
-    body.remove_prefix(1);
-    if (!body.empty() && body.back() == '"') {
-      closing = body.substr(body.size() - 1);
-      body.remove_suffix(1);
-    }
-  }
+  bool startsQuoted = !body.empty() && body.front() == '"';
+  if (startsQuoted) body.remove_prefix(1);
   std::size_t dashes = 0;
   while (dashes < body.size() && body[dashes] == '-') ++dashes;
   std::size_t equals = body.find('=');
-  if (dashes == 0 || equals == std::string_view::npos || equals + 1 == body.size()) return std::string(option);
+  if (dashes == 0 || equals == std::string_view::npos) return std::string(option);
   std::size_t nameStart = dashes == 1 && body[1] == 'D' ? 2 : dashes;
   if (nameStart >= equals || !IsSecretName(body.substr(nameStart, equals - nameStart))) return std::string(option);
-  std::size_t kept = static_cast<std::size_t>(body.data() - option.data()) + equals + 1;
-  return std::string(option.substr(0, kept)) + "***" + std::string(closing);
+  std::size_t kept = (startsQuoted ? 1 : 0) + equals + 1;
+  std::string_view value = option.substr(kept);
+  if (value.empty() || (startsQuoted && value == "\"")) return std::string(option);
+  // A quote stays open or closed at the end as it was, and the spaces that
+  // end an unclosed quote stay, so that an option text still cuts where it
+  // did (SplitCommandLine drops a last option that ends in a space).
+  auto quotes = [](std::string_view text) { return std::count(text.begin(), text.end(), '"'); };
+  std::string masked(option.substr(0, kept));
+  masked += "***";
+  if (quotes(masked) % 2 != quotes(option) % 2) masked += '"';
+  std::size_t lastNotSpace = value.find_last_not_of(' ');
+  masked.append(lastNotSpace == std::string_view::npos ? value.size() : value.size() - lastNotSpace - 1, ' ');
+  return masked;
 }
 
 std::string MaskSecretOptions(std::string_view options) {

@@ -28,10 +28,11 @@ void AppendLogLine(TextBuffer* log, std::uint64_t elapsedTicks, std::uint64_t ti
 bool IsSecretName(std::string_view name);
 
 // One option with the value of a secret named one hidden as "***":
-// "-Dname=value" (a system property), "-name=value" and "--name=value". An
-// option that starts with a double quote keeps its closing one
-// ("\"-Dpwd=a b\"" gives "\"-Dpwd=***\""). An empty value stays empty;
-// anything else is returned as it is.
+// "-Dname=value" (a system property), "-name=value" and "--name=value",
+// also after an opening double quote. A closing quote is kept where the
+// value's quotes closed one ("\"-Dpwd=a b\"" and "-Dpwd=\"a b\"" give
+// "\"-Dpwd=***\"" and "-Dpwd=***"). An empty value stays empty; anything
+// else is returned as it is.
 std::string MaskSecretOption(std::string_view option);
 
 // A whole option text with each option masked as MaskSecretOption does. The
