@@ -25,7 +25,76 @@ const char* SkipLeadingSpaces(const char* text) {
   return text;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Reads one argument of the C runtime's rule from *cursor (not at a blank or
+// the end) and leaves *cursor after it; writes it to out unless out is null.
+// Gives its length.
+std::size_t ReadWindowsArgument(const char** cursor, char* out) {
+  const char* p = *cursor;
+  std::size_t length = 0;
+  auto put = [&](char c) {
+    if (out != nullptr) out[length] = c;
+    ++length;
+  };
+  bool quoted = false;
+  for (;;) {
+    std::size_t backslashes = 0;
+    while (*p == '\\') {
+      ++p;
+      ++backslashes;
+    }
+    bool literal = true;
+    if (*p == '"') {
+      if (backslashes % 2 == 0) {
+        if (quoted && p[1] == '"') {
+          ++p;
+        } else {
+          literal = false;
+          quoted = !quoted;
+        }
+      }
+      backslashes /= 2;
+    }
+    for (; backslashes > 0; --backslashes) put('\\');
+    if (*p == '\0' || (!quoted && IsBlank(*p))) break;
+    if (literal) put(*p);
+    ++p;
+  }
+  *cursor = p;
+  return length;
+}
+
+const char* SkipBlanks(const char* text) {
+  while (IsBlank(*text)) ++text;
+  return text;
+}
+
 }  // namespace
+
+void SplitWindowsArguments(const char* text, int* count, char*** vector, bool reserveFirst) {
+  *count = 0;
+  *vector = nullptr;
+  if (text == nullptr) text = "";
+  int total = reserveFirst ? 1 : 0;
+  for (const char* p = SkipBlanks(text); *p != '\0'; p = SkipBlanks(p)) {
+    ReadWindowsArgument(&p, nullptr);
+    ++total;
+  }
+  if (total == 0) return;
+
+  char** slots = static_cast<char**>(AllocateZeroed(static_cast<std::size_t>(total), sizeof(char*)));
+  int next = reserveFirst ? 1 : 0;
+  for (const char* p = SkipBlanks(text); *p != '\0'; p = SkipBlanks(p)) {
+    const char* start = p;
+    std::size_t length = ReadWindowsArgument(&p, nullptr);
+    char* argument = static_cast<char*>(AllocateZeroed(length + 1, 1));
+    ReadWindowsArgument(&start, argument);
+    slots[next++] = argument;
+  }
+  *count = total;
+  *vector = slots;
+}
 
 void SplitCommandLine(const char* text, int* count, char*** vector, bool reserveFirst) {
   *count = 0;

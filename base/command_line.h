@@ -7,6 +7,16 @@
 // The vector and every text are malloc'ed and belong to the caller.
 void SplitCommandLine(const char* text, int* count, char*** vector, bool reserveFirst);
 
+// Cuts the arguments of a command line (what follows the program's name) as
+// the C runtime makes argv for main, in its rules since 2008: spaces and tabs
+// separate; 2n backslashes before a double quote give n backslashes and the
+// quote toggles the quoted state, 2n+1 give n backslashes and a literal
+// quote; other backslashes are literal; inside quotes "" is a literal quote
+// and the text stays quoted; "" alone is an empty argument. Bytes above 0x7F
+// are plain characters (UTF-8 or any ANSI code page). The result has the form
+// of SplitCommandLine's, so either can take the other's place.
+void SplitWindowsArguments(const char* text, int* count, char*** vector, bool reserveFirst);
+
 // Frees and removes the empty texts of a vector made by SplitCommandLine (as
 // a doubled or trailing space, or "", gives), keeping the others in order;
 // gives the new count. The vector itself keeps its size.

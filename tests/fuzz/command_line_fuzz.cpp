@@ -2,8 +2,13 @@
 // text. The first byte chooses: its low bit reserves the first slot, its
 // second bit walks the rest of the input as a list whose delimiters are the
 // text before the first '|'. Each result must equal what the rule gives when
-// the text is cut another way: at every space outside quotes.
+// the text is cut another way: at every space outside quotes. The same text
+// is also split by the C runtime's rule (SplitWindowsArguments), whose
+// arguments, quoted back as that rule reads them, must split into the same
+// arguments again. Masking the secrets of the text as an option text keeps
+// its options where they were.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/log_text.h"
 
 namespace {
 
@@ -74,6 +80,79 @@ void CheckSplit(const char* text, bool reserveFirst) {
   FreeArguments(count, vector);
 }
 
+// One argument written so that the C runtime's rule reads it back: bare
+// when nothing in it needs quotes, else quoted with each backslash run before
+// a quote (or before the closing quote) doubled and each quote escaped.
+std::string QuoteWindowsArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+std::vector<std::string> SplitWindows(const char* text, bool reserveFirst) {
+  int count = -1;
+  char** vector = reinterpret_cast<char**>(1);
+  SplitWindowsArguments(text, &count, &vector, reserveFirst);
+  std::size_t first = reserveFirst ? 1 : 0;
+  if (count < 0 || static_cast<std::size_t>(count) < first || (count == 0) != (vector == nullptr)) std::abort();
+  if (reserveFirst && vector[0] != nullptr) std::abort();
+  std::size_t textLength = text ? std::strlen(text) : 0;
+  std::vector<std::string> arguments;
+  for (std::size_t i = first; i < static_cast<std::size_t>(count); ++i) {
+    if (vector[i] == nullptr || std::strlen(vector[i]) > textLength) std::abort();
+    arguments.push_back(vector[i]);
+  }
+  FreeArguments(count, vector);
+  return arguments;
+}
+
+void CheckWindowsSplit(const char* text, bool reserveFirst) {
+  std::vector<std::string> arguments = SplitWindows(text, reserveFirst);
+  std::string written;
+  for (const std::string& argument : arguments) {
+    if (!written.empty()) written += ' ';
+    written += QuoteWindowsArgument(argument);
+  }
+  if (SplitWindows(written.c_str(), !reserveFirst) != arguments) std::abort();
+  // Without quotes or backslashes the arguments are the runs between blanks.
+  std::string whole = text ? text : "";
+  if (whole.find_first_of("\"\\") == std::string::npos) {
+    std::vector<std::string> runs;
+    std::size_t at = 0;
+    while ((at = whole.find_first_not_of(" \t", at)) != std::string::npos) {
+      std::size_t end = std::min(whole.find_first_of(" \t", at), whole.size());
+      runs.push_back(whole.substr(at, end - at));
+      at = end;
+    }
+    if (runs != arguments) std::abort();
+  }
+}
+
+int CountTokens(const std::string& text) {
+  int count = 0;
+  char** vector = nullptr;
+  SplitCommandLine(text.c_str(), &count, &vector, false);
+  FreeArguments(count, vector);
+  return count;
+}
+
+void CheckMasking(const std::string& text) {
+  std::string masked = MaskSecretOptions(text);
+  if (CountTokens(masked) != CountTokens(text) || MaskSecretOptions(masked) != masked) std::abort();
+  if (text.find('=') == std::string::npos && masked != text) std::abort();
+}
+
 void CheckTokens(std::string list, const std::string& delimiters) {
   std::vector<std::string> expected;
   std::string token;
@@ -104,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     CheckSplit(nullptr, false);
     CheckSplit(nullptr, true);
+    CheckWindowsSplit(nullptr, false);
     return 0;
   }
   unsigned choice = data[0];
@@ -112,6 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text = text.substr(0, text.find('\0'));
   if ((choice & 2) == 0) {
     CheckSplit(text.c_str(), (choice & 1) != 0);
+    CheckWindowsSplit(text.c_str(), (choice & 1) != 0);
+    CheckMasking(text);
     return 0;
   }
   std::size_t bar = text.find('|');

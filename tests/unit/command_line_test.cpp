@@ -11,10 +11,12 @@ namespace {
 // nullopt stands for a null slot.
 using Tokens = std::vector<std::optional<std::string>>;
 
-Tokens Split(const char* text, bool reserveFirst) {
+using Splitter = void (*)(const char*, int*, char***, bool);
+
+Tokens Split(const char* text, bool reserveFirst, Splitter split = SplitCommandLine) {
   int count = -1;
   char** vector = reinterpret_cast<char**>(1);
-  SplitCommandLine(text, &count, &vector, reserveFirst);
+  split(text, &count, &vector, reserveFirst);
   Tokens tokens;
   if (count == 0) {
     EXPECT_EQ(vector, nullptr);
@@ -131,6 +133,48 @@ TEST(SplitCommandLine, LongHostileTextSplitsWithoutOverrun) {
   SplitCommandLine(text.c_str(), &count, &vector, true);
   EXPECT_GT(count, 1);
   FreeArguments(count, vector);
+}
+
+// The C runtime's rule, with the examples its documentation gives (the last
+// one as its rules since 2008 read it) and the edges around them.
+const SplitCase kWindowsCases[] = {
+    {R"("a b c" d e)", {"a b c", "d", "e"}},
+    {R"("ab\"c" "\\" d)", {"ab\"c", "\\", "d"}},
+    {R"(a\\\b d"e f"g h)", {"a\\\\\\b", "de fg", "h"}},
+    {R"(a\\\"b c d)", {"a\\\"b", "c", "d"}},
+    {R"(a\\\\"b c" d e)", {"a\\\\b c", "d", "e"}},
+    {R"(a"b"" c d)", {"ab\" c d"}},
+    {R"("x\"y" z)", {"x\"y", "z"}},
+    {"", {}},
+    {nullptr, {}},
+    {" \t ", {}},
+    {"\t a\t\tb  ", {"a", "b"}},
+    {R"("")", {""}},
+    {R"(a "" b)", {"a", "", "b"}},
+    {R"("""")", {"\""}},
+    {R"("""""")", {"\"\""}},
+    {R"(a""b)", {"ab"}},
+    {R"("a)", {"a"}},
+    {R"("a b)", {"a b"}},
+    {R"(a\)", {"a\\"}},
+    {R"(a\\ b)", {"a\\\\", "b"}},
+    {R"(\"a)", {"\"a"}},
+    {R"(\\"a b")", {"\\a b"}},
+    {R"(C:\Program Files\x)", {"C:\\Program", "Files\\x"}},
+    {R"("C:\Program Files\\" y)", {"C:\\Program Files\\", "y"}},
+    {"\"a\tb\"\tc", {"a\tb", "c"}},
+    {"\xC3\xA9 \"\xE4\xB8\xAD \xA0\"", {"\xC3\xA9", "\xE4\xB8\xAD \xA0"}},
+    {"\xA0\x22 \x5C", {"\xA0 \\"}},
+};
+
+TEST(SplitWindowsArguments, FollowsTheCRuntimeRule) {
+  for (const SplitCase& c : kWindowsCases) {
+    const char* shown = c.text ? c.text : "(null)";
+    EXPECT_EQ(Split(c.text, false, SplitWindowsArguments), c.tokens) << "text: [" << shown << "]";
+    Tokens reserved{std::nullopt};
+    reserved.insert(reserved.end(), c.tokens.begin(), c.tokens.end());
+    EXPECT_EQ(Split(c.text, true, SplitWindowsArguments), reserved) << "text: [" << shown << "]";
+  }
 }
 
 std::vector<std::string> Walk(std::string list) {

@@ -1,0 +1,159 @@
+#include "runtime/heap_size.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+
+// The text after prefix when option starts with it, else null.
+const char* After(const char* option, const char* prefix) {
+  std::size_t length = std::strlen(prefix);
+  return std::strncmp(option, prefix, length) == 0 ? option + length : nullptr;
+}
+
+// The whole-number part of a percentage such as "75" or "62.5" (rounding
+// down keeps a size taken from it at or below the VM's); false when the text
+// does not start with a digit or names more than 100, which the VM refuses.
+bool ParsePercentage(const char* text, std::uint64_t* percent) {
+  if (*text < '0' || *text > '9') return false;
+  std::uint64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + static_cast<std::uint64_t>(*text - '0');
+    if (value > 100) return false;
+  }
+  *percent = value;
+  return true;
+}
+
+// One heap size as the options set it: which option did (the last one wins,
+// as in the VM) and the size in MB when it can be read.
+struct SetSize {
+  const char* option = nullptr;
+  bool known = false;
+  std::uint64_t megabytes = 0;
+};
+
+// Reads token as one of the options that set a size: the short form (-Xmx,
+// -Xms) counts only with a size after it, so that another runtime's option
+// that merely starts the same way (-Xmso) is not taken for it.
+void ReadSizeOption(const char* token, const char* shortForm, const char* sizeForm, const char* percentForm,
+                    std::uint64_t memoryMb, SetSize* size) {
+  std::uint64_t value = 0;
+  if (const char* text = After(token, shortForm)) {
+    if (ParseHeapSize(text, &value)) *size = {token, true, value / kMegabyte};
+  } else if (const char* text = After(token, sizeForm)) {
+    bool known = ParseHeapSize(text, &value);
+    *size = {token, known, value / kMegabyte};
+  } else if (const char* text = After(token, percentForm)) {
+    bool known = ParsePercentage(text, &value);
+    *size = {token, known, known ? memoryMb * value / 100 : 0};
+  }
+}
+
+std::uint64_t ShareOf(std::uint64_t memoryMb, std::uint32_t percent) {
+  std::uint64_t megabytes = memoryMb * (percent > 100 ? 100 : percent) / 100;
+  return megabytes == 0 ? 1 : megabytes;
+}
+
+void Append(std::string* text, const char* part) { *text += part; }
+void Append(std::string* text, std::uint64_t number) { *text += std::to_string(number); }
+
+template <typename... Parts>
+void Say(std::string* text, const Parts&... parts) {
+  (Append(text, parts), ...);
+}
+
+}  // namespace
+
+bool ParseHeapSize(const char* text, std::uint64_t* bytes) {
+  if (*text < '0' || *text > '9') return false;
+  std::uint64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    std::uint64_t digit = static_cast<std::uint64_t>(*text - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  unsigned shift = 0;
+  switch (*text) {
+    case '\0': break;
+    case 'k': case 'K': shift = 10; break;
+    case 'm': case 'M': shift = 20; break;
+    case 'g': case 'G': shift = 30; break;
+    case 't': case 'T': shift = 40; break;
+    default: return false;
+  }
+  if (shift != 0 && *++text != '\0') return false;
+  if (value > (UINT64_MAX >> shift)) return false;
+  *bytes = value << shift;
+  return true;
+}
+
+HeapOptions ChooseHeapOptions(char* const* tokens, int count, const HeapRequest& request) {
+  HeapOptions result;
+  if (request.maxPercent == 0 && request.initialPercent == 0) return result;
+  std::uint64_t memoryMb = request.physicalMemory / kMegabyte;
+  std::string& say = result.explanation;
+  if (memoryMb == 0) {
+    say = "memory size unknown: heap percents not applied";
+    return result;
+  }
+
+  SetSize setMax;
+  SetSize setInitial;
+  for (int i = 0; i < count; ++i) {
+    if (tokens[i] == nullptr) continue;
+    ReadSizeOption(tokens[i], "-Xmx", "-XX:MaxHeapSize=", "-XX:MaxRAMPercentage=", memoryMb, &setMax);
+    ReadSizeOption(tokens[i], "-Xms", "-XX:InitialHeapSize=", "-XX:InitialRAMPercentage=", memoryMb, &setInitial);
+  }
+  std::uint64_t cap = request.runtimeIs32Bit ? (request.cap32BitMb == 0 ? 1 : request.cap32BitMb) : UINT64_MAX;
+
+  // The maximum the VM will use when it can be known, else the cap.
+  std::uint64_t ceiling = cap;
+  bool ceilingIsCap = true;
+  if (setMax.known) {
+    ceiling = setMax.megabytes;
+    ceilingIsCap = false;
+  }
+  if (request.maxPercent != 0) {
+    if (setMax.option != nullptr) {
+      Say(&say, setMax.option, " already in the options: max-heap-percent left alone");
+    } else {
+      std::uint64_t megabytes = ShareOf(memoryMb, request.maxPercent);
+      Say(&say, "max-heap-percent ", request.maxPercent, " of ", memoryMb, " MB");
+      if (megabytes > cap) {
+        Say(&say, ": ", megabytes, " MB, capped at ", cap, " MB for a 32-bit runtime");
+        megabytes = cap;
+      }
+      if (setInitial.known && setInitial.megabytes > megabytes) {
+        Say(&say, ", raised to ", setInitial.option, " in the options");
+        megabytes = setInitial.megabytes;
+      }
+      result.maxOption = "-Xmx" + std::to_string(megabytes) + "m";
+      Say(&say, ": ", result.maxOption.c_str());
+      ceiling = megabytes;
+      ceilingIsCap = false;
+    }
+  }
+
+  if (request.initialPercent != 0) {
+    if (!say.empty()) say += "; ";
+    if (setInitial.option != nullptr) {
+      Say(&say, setInitial.option, " already in the options: initial-heap-percent left alone");
+    } else {
+      std::uint64_t megabytes = ShareOf(memoryMb, request.initialPercent);
+      Say(&say, "initial-heap-percent ", request.initialPercent, " of ", memoryMb, " MB");
+      if (megabytes > ceiling) {
+        if (ceilingIsCap) {
+          Say(&say, ": ", megabytes, " MB, capped at ", cap, " MB for a 32-bit runtime");
+        } else {
+          Say(&say, ": ", megabytes, " MB, lowered to the maximum heap");
+        }
+        megabytes = ceiling == 0 ? 1 : ceiling;
+      }
+      result.initialOption = "-Xms" + std::to_string(megabytes) + "m";
+      Say(&say, ": ", result.initialOption.c_str());
+    }
+  }
+  return result;
+}

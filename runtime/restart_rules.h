@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Restarting the application when it ends with one of the exit codes it names.
+// The launcher restarts by starting a new copy of itself, so what limits the
+// restarts crosses processes in an environment variable: the start times of
+// the earlier restarts, in seconds, comma separated ("4711,4730"), newest
+// last. The clock is the caller's; it must be one that every process shares
+// and that a change of the date does not move (GetTickCount64() / 1000).
+
+constexpr const char* kRestartHistoryVariable = "VANTREL_RESTARTS";
+
+// At most this many restarts within any kRestartWindowSeconds: an application
+// that fails at once every time is not started over and over.
+constexpr std::size_t kMaxRestartsInWindow = 5;
+constexpr std::uint64_t kRestartWindowSeconds = 60;
+
+// The stored list of exit codes ("3,17,-1": decimal numbers, a minus sign
+// allowed, separated by commas, spaces around them allowed; empty: none) as
+// the 32-bit values a process ends with: -1 is 0xFFFFFFFF, and 4294967295
+// names it too. False, with codes emptied, for anything else (a number
+// beyond 32 bits, an empty entry, another character).
+bool ParseExitCodeList(std::string_view text, std::vector<std::uint32_t>* codes);
+
+// The history's times, oldest first. Anything but at most kMaxRestartsInWindow
+// decimal numbers (none above now) separated by single commas, such as a text
+// another program or a user left, is read as no history at all: false, with
+// times emptied.
+bool ParseRestartHistory(std::string_view text, std::uint64_t now, std::vector<std::uint64_t>* times);
+
+struct RestartDecision {
+  bool restart;
+  std::string history;      // for the new copy's environment when restart is true
+  std::string explanation;  // one line for the troubleshooting log
+};
+
+// Whether a process that ended with exitCode is started again: the code is
+// listed and fewer than kMaxRestartsInWindow restarts of history happened in
+// the last kRestartWindowSeconds. The new history holds those restarts and
+// this one (now).
+RestartDecision DecideRestart(const std::vector<std::uint32_t>& codes, std::uint32_t exitCode,
+                              std::string_view history, std::uint64_t now);
