@@ -82,7 +82,7 @@ TEST(SkipProgramName, LeavesEveryArgumentByte) {
       {"\"C:\\Program Files\\app.exe\" a", "a"},
       {"\"C:\\\xD0\x9F\xD0\xB0\\app.exe\"  \t \xCE\xB1\xCE\xB2 \xE4\xB8\xAD", "\xCE\xB1\xCE\xB2 \xE4\xB8\xAD"},
       {"app.exe \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"app.exe\t\xF1and\xFA", "\xF1and\xFA"},
+      {"app.exe\t\xF1" "and\xFA", "\xF1" "and\xFA"},
       {"\"app.exe\"x y", "x y"},
       {"\"unterminated", ""},
       {"", ""},
