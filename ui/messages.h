@@ -71,7 +71,7 @@ void WriteStreamText(std::FILE* stream, const char* text, std::size_t length);
 // The service's event source, registered by ServiceMain for the service's
 // whole run; one that an earlier message registered on demand is released.
 // False when it cannot be registered.
-bool RegisterServiceEventSource(const char* name);
+[[nodiscard]] bool TryRegisterServiceEventSource(const char* name);
 // Releases it at the service's end, once no message is writing with it.
 // Messages after that, from threads that still run, each register a source
 // of their own and release it again.

@@ -135,7 +135,7 @@ DWORD WINAPI SplashThread(void*) noexcept {
 
 }  // namespace
 
-bool StartSplash() {
+bool TryStartSplash() {
   // Not kept and never waited for: the thread ends with the splash.
   UniqueHandle thread(CreateThread(nullptr, 0, SplashThread, nullptr, 0, nullptr));
   return static_cast<bool>(thread);
