@@ -251,8 +251,8 @@ enum class Placed { kHeld, kInTheWay, kFailed };
 
 // Where the archive goes when another file of its name is in the way: a
 // subdirectory named by its contents. False when that path is too long.
-[[nodiscard]] bool TryComposeAsidePath(const std::string& directory, const ArchiveEntry& archive, std::string* aside,
-                                       std::string* path) {
+[[nodiscard]] bool ComposeAsidePath(const std::string& directory, const ArchiveEntry& archive, std::string* aside,
+                                    std::string* path) {
   const bool utf8 = AnsiCodePageIsUtf8();
   *aside = directory + "\\" + ArchiveContentKey(archive);
   return ComposePath(*aside, archive.name, path, utf8) &&
@@ -268,7 +268,7 @@ enum class Placed { kHeld, kInTheWay, kFailed };
   if (placed != Placed::kInTheWay) return placed == Placed::kHeld;
   std::string aside;
   std::string asidePath;
-  if (!TryComposeAsidePath(directory, archive, &aside, &asidePath)) {
+  if (!ComposeAsidePath(directory, archive, &aside, &asidePath)) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     *path = asidePath;
     return false;
@@ -437,7 +437,7 @@ void RemoveExtractedFiles(const char* launcher) {
     for (const ArchiveEntry& archive : archives) {
       // A path too long for the system was never written.
       if (ComposePath(directory, archive.name, &path, utf8)) DeleteArchiveFile(path, archive, step);
-      if (TryComposeAsidePath(directory, archive, &aside, &path)) {
+      if (ComposeAsidePath(directory, archive, &aside, &path)) {
         DeleteArchiveFile(path, archive, step);
         RemoveDirectoryA(aside.c_str());
       }
