@@ -61,8 +61,8 @@ bool IsPlainFileName(std::string_view name) {
   return !IsDeviceName(name);
 }
 
-bool ParseArchiveResource(const void* bytes, std::size_t size, std::vector<ArchiveEntry>* entries,
-                          ArchiveProblem* problem, std::string_view* badName) {
+bool TryParseArchiveResource(const void* bytes, std::size_t size, std::vector<ArchiveEntry>* entries,
+                             ArchiveProblem* problem, std::string_view* badName) {
   entries->clear();
   *problem = ArchiveProblem::kNone;
   *badName = {};

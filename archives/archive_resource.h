@@ -33,8 +33,8 @@ enum class ArchiveProblem {
 // 8-byte time, a 32-bit size and the data, little-endian, unpadded) before
 // anything is written, so a damaged resource is refused as a whole. On
 // failure returns false with the problem, and for kNameNotPlain the name.
-bool ParseArchiveResource(const void* bytes, std::size_t size, std::vector<ArchiveEntry>* entries,
-                          ArchiveProblem* problem, std::string_view* badName);
+[[nodiscard]] bool TryParseArchiveResource(const void* bytes, std::size_t size, std::vector<ArchiveEntry>* entries,
+                                           ArchiveProblem* problem, std::string_view* badName);
 
 // A short English phrase for the problem, for the user's message.
 const char* DescribeArchiveProblem(ArchiveProblem problem);

@@ -46,24 +46,22 @@ bool FindArchiveResource(const void** data, DWORD* size) {
 }
 
 // The archives of a resource that passes every check. A damaged one is
-// refused as a whole, before anything is written, and reported when asked.
-bool ReadArchives(const void* data, DWORD size, std::vector<ArchiveEntry>* entries, bool reportDamage) {
+// refused as a whole, before anything is written.
+[[nodiscard]] bool ReadArchives(const void* data, DWORD size, std::vector<ArchiveEntry>* entries) {
   ArchiveProblem problem;
   std::string_view badName;
-  if (ParseArchiveResource(data, size, entries, &problem, &badName)) return true;
-  if (reportDamage) {
-    std::string detail = DescribeArchiveProblem(problem);
-    if (!badName.empty()) detail.append(": ").append(badName);
-    ShowError("The application archives embedded in this program are damaged (%s). "
-              "The application starts without them.",
-              detail.c_str());
-  }
+  if (TryParseArchiveResource(data, size, entries, &problem, &badName)) return true;
+  std::string detail = DescribeArchiveProblem(problem);
+  if (!badName.empty()) detail.append(": ").append(badName);
+  ShowError("The application archives embedded in this program are damaged (%s). "
+            "The application starts without them.",
+            detail.c_str());
   return false;
 }
 
-// The directory for extractionMode (see ExtractionDirectory). False after
-// reporting when the temporary directory is unknown or too long, or when the
-// stored main class is no plain directory name.
+// The directory for extractionMode (see ExtractionDirectory). False when the
+// temporary directory is unknown or too long, or when the stored main class
+// is no plain directory name.
 bool ChooseDirectory(std::int32_t mode, const std::string& storedMainClass, const char* fileAccessMessage,
                      std::string* directory) {
   char temporary[kPathBufferSize] = {};
@@ -88,8 +86,8 @@ bool ChooseDirectory(std::int32_t mode, const std::string& storedMainClass, cons
   return true;
 }
 
-// Every archive's path in the directory. False after reporting the first
-// one that is too long for the system, also while it has its partial name:
+// Every archive's path in the directory. False at the first one that is
+// too long for the system, also while it has its partial name:
 // refused, never cut into another path.
 bool ComposePaths(const std::string& directory, const std::vector<ArchiveEntry>& entries,
                   const char* fileAccessMessage, std::vector<std::string>* paths) {
@@ -205,7 +203,7 @@ UniqueFile OpenIfUpToDate(const char* path, const ArchiveEntry& archive, std::ui
 }
 
 // Writes the archive's data with its time into a new file at path.
-bool WriteArchiveFile(const char* path, const ArchiveEntry& archive, const FILETIME& time) {
+[[nodiscard]] bool TryWriteArchiveFile(const char* path, const ArchiveEntry& archive, const FILETIME& time) {
   UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   OnArchiveWriteStarted();
@@ -226,12 +224,13 @@ enum class Placed { kHeld, kInTheWay, kFailed };
 // writing. kHeld: the archive is at path and held open. kInTheWay: another
 // file of that name could not be replaced (a running copy of another
 // application holds it). kFailed: the reason is the last error.
-Placed PlaceArchive(const std::string& path, const ArchiveEntry& archive, std::uint64_t step, DWORD* sizeError) {
+[[nodiscard]] Placed TryPlaceArchive(const std::string& path, const ArchiveEntry& archive, std::uint64_t step,
+                                     DWORD* sizeError) {
   UniqueFile held = OpenIfUpToDate(path.c_str(), archive, step, sizeError);
   if (!held) {
     const FILETIME time = {archive.timeLow, archive.timeHigh};
     const std::string partial = path + kPartialSuffix;
-    if (!WriteArchiveFile(partial.c_str(), archive, time)) {
+    if (!TryWriteArchiveFile(partial.c_str(), archive, time)) {
       ScopedLastError keep;
       DeleteFileA(partial.c_str());
       return Placed::kFailed;
@@ -252,8 +251,8 @@ Placed PlaceArchive(const std::string& path, const ArchiveEntry& archive, std::u
 
 // Where the archive goes when another file of its name is in the way: a
 // subdirectory named by its contents. False when that path is too long.
-bool ComposeAsidePath(const std::string& directory, const ArchiveEntry& archive, std::string* aside,
-                      std::string* path) {
+[[nodiscard]] bool ComposeAsidePath(const std::string& directory, const ArchiveEntry& archive, std::string* aside,
+                                    std::string* path) {
   const bool utf8 = AnsiCodePageIsUtf8();
   *aside = directory + "\\" + ArchiveContentKey(archive);
   return ComposePath(*aside, archive.name, path, utf8) &&
@@ -263,9 +262,9 @@ bool ComposeAsidePath(const std::string& directory, const ArchiveEntry& archive,
 // Puts the archive at *path, or, when another file is in the way there,
 // beside it in its own subdirectory, and then changes *path to that. False
 // with the reason as the last error and *path naming what failed.
-bool ExtractArchive(const std::string& directory, const ArchiveEntry& archive, std::uint64_t step,
-                    std::string* path, DWORD* sizeError) {
-  Placed placed = PlaceArchive(*path, archive, step, sizeError);
+[[nodiscard]] bool TryExtractArchive(const std::string& directory, const ArchiveEntry& archive, std::uint64_t step,
+                                     std::string* path, DWORD* sizeError) {
+  Placed placed = TryPlaceArchive(*path, archive, step, sizeError);
   if (placed != Placed::kInTheWay) return placed == Placed::kHeld;
   std::string aside;
   std::string asidePath;
@@ -276,7 +275,7 @@ bool ExtractArchive(const std::string& directory, const ArchiveEntry& archive, s
   }
   CreateDirectoryA(aside.c_str(), nullptr);
   *path = asidePath;
-  return PlaceArchive(asidePath, archive, step, sizeError) == Placed::kHeld;
+  return TryPlaceArchive(asidePath, archive, step, sizeError) == Placed::kHeld;
 }
 
 // The clean-up's part for one path: deletes the archive if it is this
@@ -295,7 +294,7 @@ void ExtractArchives() {
   DWORD size = 0;
   if (!FindArchiveResource(&data, &size)) return;
   std::vector<ArchiveEntry> archives;
-  if (!ReadArchives(data, size, &archives, true)) return;
+  if (!ReadArchives(data, size, &archives)) return;
   extractedCount = static_cast<std::int32_t>(archives.size());
 
   const char* fileAccessMessage = launcherConfig.msgFileAccess.c_str();
@@ -315,7 +314,7 @@ void ExtractArchives() {
     // Also over making the directory, which a clean-up may be removing.
     ExtractionLock lock(directory, launcherConfig.extractionMode != 0);
     for (std::size_t i = 0; i < archives.size() && failed == archives.size(); ++i) {
-      if (!ExtractArchive(directory, archives[i], step, &paths[i], &sizeError)) failed = i;
+      if (!TryExtractArchive(directory, archives[i], step, &paths[i], &sizeError)) failed = i;
     }
   }
   // Reported once the lock is released: a message waits for the user, other
@@ -347,7 +346,7 @@ void StartCleanupChild() {
   static std::atomic<bool> started{false};
   if (started.exchange(true)) return;
   char path[kPathBufferSize];
-  if (!ReadLauncherPath(path)) return;
+  if (!TryReadLauncherPath(path)) return;
   // The child inherits one handle, to this process, and waits on it: one
   // that inherited the others (a pipe's end, say) would hold them after this
   // process ended. Without handle lists (before Vista) it inherits nothing
@@ -407,15 +406,18 @@ void RemoveExtractedFiles(const char* launcher) {
   const void* data = nullptr;
   DWORD size = 0;
   if (!FindArchiveResource(&data, &size)) return;
-  // A damaged resource was refused at start-up: nothing was written.
+  // A damaged resource was refused, and reported, at start-up: nothing was
+  // written.
   std::vector<ArchiveEntry> archives;
-  if (!ReadArchives(data, size, &archives, false)) return;
+  ArchiveProblem problem;
+  std::string_view badName;
+  if (!TryParseArchiveResource(data, size, &archives, &problem, &badName)) return;
 
   std::string fileAccessMessage = LoadConfigString(nullptr, config_id::kMsgFileAccess);
   std::int32_t mode = std::atoi(LoadConfigString(nullptr, config_id::kExtractionMode).c_str());
   // Deleting relative paths anywhere else could remove another program's files.
   std::string failed;
-  if ((mode == 0 || mode == 1) && !EnterExecutableDirectory(&failed)) {
+  if ((mode == 0 || mode == 1) && !TryEnterExecutableDirectory(&failed)) {
     ReportFileAccessFailure(fileAccessMessage.c_str(), failed.c_str());
     return;
   }

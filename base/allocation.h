@@ -6,13 +6,13 @@
 
 // malloc/calloc/realloc that end the process when memory runs out, so that no
 // caller goes on with a null pointer.
-void* AllocateZeroed(std::size_t count, std::size_t size);
-void* Reallocate(void* data, std::size_t size);
+[[nodiscard]] void* AllocateZeroed(std::size_t count, std::size_t size);
+[[nodiscard]] void* Reallocate(void* data, std::size_t size);
 
 // Owns memory from the helpers above (or from malloc) and frees it with
 // std::free.
 template <typename T>
-class UniqueMemory {
+class [[nodiscard]] UniqueMemory {
  public:
   UniqueMemory() = default;
   explicit UniqueMemory(T* data) : data_(data) {}

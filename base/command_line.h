@@ -20,7 +20,7 @@ void SplitWindowsArguments(const char* text, int* count, char*** vector, bool re
 // Frees and removes the empty texts of a vector made by SplitCommandLine (as
 // a doubled or trailing space, or "", gives), keeping the others in order;
 // gives the new count. The vector itself keeps its size.
-int DropEmptyArguments(int count, char** vector);
+[[nodiscard]] int DropEmptyArguments(int count, char** vector);
 
 // The arguments of a whole command line (GetCommandLineA's): what follows
 // the program's name and the blanks (spaces and tabs) after it. The name is

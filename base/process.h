@@ -27,19 +27,19 @@ void AllowForegroundFor(DWORD processId);
 
 // The launcher's own full path. False, with the reason as the last error,
 // when it cannot be read or is MAX_PATH UTF-16 units or longer.
-bool ReadLauncherPath(char (&path)[kPathBufferSize]);
+[[nodiscard]] bool TryReadLauncherPath(char (&path)[kPathBufferSize]);
 
 // The current directory. False, with the reason as the last error, when it
 // cannot be read or is longer than MAX_PATH UTF-16 units (Windows gives the
 // size it needs, Wine fails with ERROR_FILENAME_EXCED_RANGE; both end here
 // alike).
-bool ReadCurrentDirectory(char (&directory)[kPathBufferSize]);
+[[nodiscard]] bool TryReadCurrentDirectory(char (&directory)[kPathBufferSize]);
 
 // Makes the executable's directory current; at a drive's root that is "X:\",
 // never "X:", which names the drive's current directory. False, with the
 // reason as the last error, when it fails; *failed then names what failed:
 // "CURRENT_EXE" when the launcher's path cannot be read, else the directory.
-bool EnterExecutableDirectory(std::string* failed);
+[[nodiscard]] bool TryEnterExecutableDirectory(std::string* failed);
 
 // True when the executable is marked for the console subsystem: Windows gave
 // it the console it was started from (or a new one), and messages and the

@@ -13,7 +13,7 @@ void AllowForegroundFor(DWORD processId) {
   if (allow != nullptr) allow(processId);
 }
 
-bool ReadLauncherPath(char (&path)[kPathBufferSize]) {
+bool TryReadLauncherPath(char (&path)[kPathBufferSize]) {
   DWORD length = GetModuleFileNameA(nullptr, path, kPathBufferSize);
   if (length == 0) return false;
   if (length >= kPathBufferSize || AnsiTextUnits(path) >= MAX_PATH) {
@@ -23,7 +23,7 @@ bool ReadLauncherPath(char (&path)[kPathBufferSize]) {
   return true;
 }
 
-bool ReadCurrentDirectory(char (&directory)[kPathBufferSize]) {
+bool TryReadCurrentDirectory(char (&directory)[kPathBufferSize]) {
   DWORD length = GetCurrentDirectoryA(kPathBufferSize, directory);
   if (length >= kPathBufferSize || (length != 0 && AnsiTextUnits(directory) > MAX_PATH)) {
     directory[0] = '\0';
@@ -33,9 +33,9 @@ bool ReadCurrentDirectory(char (&directory)[kPathBufferSize]) {
   return length != 0;
 }
 
-bool EnterExecutableDirectory(std::string* failed) {
+bool TryEnterExecutableDirectory(std::string* failed) {
   char path[kPathBufferSize];
-  if (!ReadLauncherPath(path)) {
+  if (!TryReadLauncherPath(path)) {
     *failed = "CURRENT_EXE";
     return false;
   }

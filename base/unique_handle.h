@@ -9,7 +9,7 @@
 // Owns one Win32 handle. Traits give the handle type, the value that means
 // "no handle" (null or INVALID_HANDLE_VALUE, by kind) and the close function.
 template <typename Traits>
-class UniqueResource {
+class [[nodiscard]] UniqueResource {
  public:
   using Type = typename Traits::Type;
 

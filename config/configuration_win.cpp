@@ -124,7 +124,7 @@ void ApplyIniFile() {
   // The profile functions look for bare names in the Windows directory, so
   // the file is named by its full path in the current directory.
   char directory[kPathBufferSize];
-  if (!ReadCurrentDirectory(directory)) return;
+  if (!TryReadCurrentDirectory(directory)) return;
   std::string iniPath = std::string(directory) + "\\" + launcherConfig.iniFileName;
 
   auto replace = [&](const char* key, std::string& field) {

@@ -50,7 +50,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!SaveStartDirectory()) return 0;
   // On failure the launcher goes on in the start directory.
   std::string failed;
-  if (!EnterExecutableDirectory(&failed)) ReportFileAccessFailure(nullptr, failed.c_str());
+  if (!TryEnterExecutableDirectory(&failed)) ReportFileAccessFailure(nullptr, failed.c_str());
   LoadConfiguration();
   if (!IsInstallOrUninstall(argc, argv)) ExtractArchives();
 
@@ -68,7 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (launcherConfig.splashWaitForWindow || launcherConfig.splashSeconds != 0) {
     // The VM starts only once the splash window exists. The wait is bounded:
     // a splash that cannot be made, or that never comes, delays nothing more.
-    if (StartSplash()) {
+    if (TryStartSplash()) {
       DWORD waited = 0;
       do {
         Sleep(kSplashPollMs);

@@ -12,18 +12,17 @@
 // listing every classPath entry, each existing directory followed by every
 // ".jar"/".zip" file below it, then expands every %NAME% reference of the
 // whole option text. classPath is cut in place and is of no use afterwards.
-// False when a directory could not be listed (already reported); jvmOptions
-// is then unchanged.
-bool BuildClassPathOption();
+// False when a directory could not be listed; jvmOptions is then unchanged.
+[[nodiscard]] bool BuildClassPathOption();
 
 // Appends "directory\name;" to entries for every archive below directory,
 // depth-first in the file system's listing order. A trailing separator of
-// directory is removed in place. False when a listing failed (reported).
-bool ExpandDirectory(TextBuffer* entries, char* directory);
+// directory is removed in place. False when a listing failed.
+[[nodiscard]] bool ExpandDirectory(TextBuffer* entries, char* directory);
 
 // text with every %NAME% replaced by the environment's value, %JAVA_HOME% by
 // the JavaHome of the registry version found. The result is malloc'ed; release with free.
-char* ExpandVariables(const char* text);
+[[nodiscard]] char* ExpandVariables(const char* text);
 
 // Portable helpers.
 
@@ -34,7 +33,7 @@ using EnvironmentLookup = const char* (*)(const char* name);
 // names are looked up with lookup and inserted through AppendUnquoted; an
 // unset name gives nothing, '%' never reaches the result, and a final
 // unmatched '%' only disappears. The result is malloc'ed.
-char* ExpandReferences(const char* text, const char* javaHome, EnvironmentLookup lookup);
+[[nodiscard]] char* ExpandReferences(const char* text, const char* javaHome, EnvironmentLookup lookup);
 
 // Appends value without one leading and one trailing double quote, so a
 // quoted environment value stays inside the option's own quotes. A null

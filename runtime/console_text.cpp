@@ -23,7 +23,7 @@ void AppendConsoleRow(TextBuffer* details, const char* row, std::size_t width) {
   }
 }
 
-bool ReadConsoleText(int width, int height, ReadConsoleRectangle read, void* context, TextBuffer* details) {
+bool TryReadConsoleText(int width, int height, ReadConsoleRectangle read, void* context, TextBuffer* details) {
   if (width <= 0 || height <= 0) return true;
   int rowsPerBlock = ConsoleRowsPerBlock(width);
   int columnsPerRead = std::min(width, kConsoleCellsPerRead);

@@ -31,4 +31,5 @@ void AppendConsoleRow(TextBuffer* details, const char* row, std::size_t width);
 // Reads the whole width x height screen buffer, block by block from row 0,
 // into details (appended to). False as soon as a read fails; what was
 // appended until then stays in details.
-bool ReadConsoleText(int width, int height, ReadConsoleRectangle read, void* context, TextBuffer* details);
+[[nodiscard]] bool TryReadConsoleText(int width, int height, ReadConsoleRectangle read, void* context,
+                                      TextBuffer* details);

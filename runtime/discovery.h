@@ -23,9 +23,10 @@
 //   '8' JAVA_HOME in both layouts: bin\server, bin\client, jre\bin\server,
 //       jre\bin\client
 // Other characters are skipped.
-bool FindJavaRuntime(char* result, std::size_t size, std::string* report);
+[[nodiscard]] bool TryFindJavaRuntime(char* result, std::size_t size, std::string* report);
 
 // Reads a string value (REG_SZ, or REG_EXPAND_SZ left unexpanded) of a key
 // under root into buffer, always terminated. False when the key does not
 // open, or the value is missing, of another type or does not fit.
-bool ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD size);
+[[nodiscard]] bool TryReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer,
+                                         DWORD size);

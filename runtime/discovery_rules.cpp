@@ -28,7 +28,7 @@ std::uint32_t ReadLittleEndian(const unsigned char* bytes, int count) {
 
 }  // namespace
 
-bool ParseJavaVersion(const char* text, JavaVersion* version) {
+bool TryParseJavaVersion(const char* text, JavaVersion* version) {
   JavaVersion parsed;
   if (!ReadNumber(&text, &parsed.major)) return false;
   if (*text == '.') {
@@ -51,7 +51,7 @@ JavaVersion RequiredJavaVersion(const char* jniVersionText) {
 
 bool IsJavaVersionAcceptable(const char* candidate, const char* jniVersionText) {
   JavaVersion version;
-  if (!ParseJavaVersion(candidate, &version)) return false;
+  if (!TryParseJavaVersion(candidate, &version)) return false;
   JavaVersion required = RequiredJavaVersion(jniVersionText);
   if (version.major != required.major) return version.major > required.major;
   return version.minor >= required.minor;

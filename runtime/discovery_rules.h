@@ -14,7 +14,7 @@ struct JavaVersion {
 };
 
 // False when the text does not start with a number.
-bool ParseJavaVersion(const char* text, JavaVersion* version);
+[[nodiscard]] bool TryParseJavaVersion(const char* text, JavaVersion* version);
 
 // The lowest acceptable version from the hexadecimal JNI version text:
 // 0x00010006 is 1.6, 0x00110000 is 17. Empty or not hexadecimal: 0.0, which

@@ -78,7 +78,7 @@ constexpr const char* kRuntimeRegistryKeys[] = {
 const char* jdkRuntimeSubpath = nullptr;
 
 // What the search running now passed over, for its report when it finds
-// nothing. Set by FindJavaRuntime for its run, on the main thread.
+// nothing. Set by TryFindJavaRuntime for its run, on the main thread.
 SearchReport* searchReport = nullptr;
 
 void NoteSkipped(SearchSkip reason, std::string_view subject, std::string_view detail = {},
@@ -92,7 +92,7 @@ std::string RegistryKeyName(const std::string& path) { return "HKLM\\" + path; }
 bool IsAcceptableVersion(const std::string& keyPath, const char* version) {
   if (IsJavaVersionAcceptable(version, launcherConfig.jniVersionText.c_str())) return true;
   JavaVersion parsed;
-  NoteSkipped(ParseJavaVersion(version, &parsed) ? SearchSkip::kTooOld : SearchSkip::kNotAVersion,
+  NoteSkipped(TryParseJavaVersion(version, &parsed) ? SearchSkip::kTooOld : SearchSkip::kNotAVersion,
               RegistryKeyName(keyPath), version);
   return false;
 }
@@ -131,7 +131,7 @@ std::string JoinPath(const char* directory, const char* tail) {
   return path;
 }
 
-bool TryConfiguredRuntimePaths(char* result, std::size_t size) {
+[[nodiscard]] bool TryConfiguredRuntimePaths(char* result, std::size_t size) {
   std::string& jvmPath = launcherConfig.jvmPath;
   if (jvmPath.empty()) return false;
   bool found = false;
@@ -151,15 +151,15 @@ bool TryConfiguredRuntimePaths(char* result, std::size_t size) {
 
 // One registered version of the older layout: "RuntimeLib", else "JavaHome"
 // joined with jvmPath, then with jdkRuntimeSubpath.
-bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, std::size_t size) {
+[[nodiscard]] bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, std::size_t size) {
   std::string versionPath = std::string(keyPath) + '\\' + version;
   if (!IsAcceptableVersion(versionPath, version)) return false;
   char* home = javaRuntime.registryJavaHome;
   home[0] = '\0';
-  if (!ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "JavaHome", home, kHomeSize)) home[0] = '\0';
+  if (!TryReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "JavaHome", home, kHomeSize)) home[0] = '\0';
   result[0] = '\0';
   bool runtimeLibRead =
-      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size));
+      TryReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size));
   if (runtimeLibRead && IsUsableRuntime(result)) return true;
   result[0] = '\0';
   if (home[0] == '\0') {
@@ -178,9 +178,9 @@ bool TryRuntimeVersion(const char* keyPath, const char* version, char* result, s
 // Runs tryVersion with "CurrentVersion" of key, then with every subkey name
 // in the registry's order; the first that finds a runtime wins.
 template <typename TryVersion>
-bool SearchVersions(const char* key, bool readCurrentVersion, TryVersion tryVersion) {
+[[nodiscard]] bool TrySearchVersions(const char* key, bool readCurrentVersion, TryVersion tryVersion) {
   char name[kNameSize];
-  if (readCurrentVersion && ReadRegistryString(HKEY_LOCAL_MACHINE, key, "CurrentVersion", name, sizeof name) &&
+  if (readCurrentVersion && TryReadRegistryString(HKEY_LOCAL_MACHINE, key, "CurrentVersion", name, sizeof name) &&
       tryVersion(name)) {
     return true;
   }
@@ -198,25 +198,25 @@ bool SearchVersions(const char* key, bool readCurrentVersion, TryVersion tryVers
   }
 }
 
-bool SearchRuntimeRegistry(int firstIndex, int lastIndex, char* result, std::size_t size) {
+[[nodiscard]] bool TrySearchRuntimeRegistry(int firstIndex, int lastIndex, char* result, std::size_t size) {
   for (int index = firstIndex; index <= lastIndex; ++index) {
     const char* key = kRuntimeRegistryKeys[index];
-    if (SearchVersions(key, true,
-                       [&](const char* version) { return TryRuntimeVersion(key, version, result, size); })) {
+    if (TrySearchVersions(key, true,
+                          [&](const char* version) { return TryRuntimeVersion(key, version, result, size); })) {
       return true;
     }
   }
   return false;
 }
 
-bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* result, std::size_t size) {
+[[nodiscard]] bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* result, std::size_t size) {
   std::size_t prefixLength = std::strlen(root.versionPrefix);
   if (std::strncmp(name, root.versionPrefix, prefixLength) != 0) return false;
   std::string versionPath = std::string(root.key) + '\\' + name + root.homeSuffix;
   if (!IsAcceptableVersion(std::string(root.key) + '\\' + name, name + prefixLength)) return false;
   char* home = javaRuntime.registryJavaHome;
   home[0] = '\0';
-  if (!ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), root.homeValue, home, kHomeSize)) {
+  if (!TryReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), root.homeValue, home, kHomeSize)) {
     home[0] = '\0';
   }
   // Installers write "Path" with a final backslash.
@@ -225,7 +225,7 @@ bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* re
   result[0] = '\0';
   bool runtimeLibRead =
       root.hasCurrentVersion &&
-      ReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size));
+      TryReadRegistryString(HKEY_LOCAL_MACHINE, versionPath.c_str(), "RuntimeLib", result, static_cast<DWORD>(size));
   if (runtimeLibRead && IsUsableRuntime(result)) return true;
   result[0] = '\0';
   if (home[0] == '\0') {
@@ -240,10 +240,10 @@ bool TryModernVersion(const ModernRegistryRoot& root, const char* name, char* re
 }
 
 template <std::size_t count>
-bool SearchModernRegistry(const ModernRegistryRoot (&roots)[count], char* result, std::size_t size) {
+[[nodiscard]] bool TrySearchModernRegistry(const ModernRegistryRoot (&roots)[count], char* result, std::size_t size) {
   for (const ModernRegistryRoot& root : roots) {
-    if (SearchVersions(root.key, root.hasCurrentVersion,
-                       [&](const char* name) { return TryModernVersion(root, name, result, size); })) {
+    if (TrySearchVersions(root.key, root.hasCurrentVersion,
+                          [&](const char* name) { return TryModernVersion(root, name, result, size); })) {
       return true;
     }
   }
@@ -261,7 +261,7 @@ std::string JavaHomeVariable() {
   return home;
 }
 
-bool TryJavaHome(char* result, std::size_t size) {
+[[nodiscard]] bool TryJavaHome(char* result, std::size_t size) {
   if (std::getenv("JAVA_HOME") == nullptr) {
     NoteSkipped(SearchSkip::kNotSet, "JAVA_HOME");
     return false;
@@ -271,7 +271,7 @@ bool TryJavaHome(char* result, std::size_t size) {
   return TakeIfUsable(candidate, result, size);
 }
 
-bool TryModernJavaHome(char* result, std::size_t size) {
+[[nodiscard]] bool TryModernJavaHome(char* result, std::size_t size) {
   std::string home = JavaHomeVariable();
   if (!home.empty() && home.back() == '\\') home.pop_back();
   if (home.empty()) {
@@ -284,30 +284,30 @@ bool TryModernJavaHome(char* result, std::size_t size) {
   return false;
 }
 
-bool RunSearchStep(char step, char* result, std::size_t size) {
+[[nodiscard]] bool TrySearchStep(char step, char* result, std::size_t size) {
   const char*& subpath = jdkRuntimeSubpath;
   switch (step) {
     case '0':
       return TryConfiguredRuntimePaths(result, size);
     case '1':
-      return SearchRuntimeRegistry(0, 2, result, size);
+      return TrySearchRuntimeRegistry(0, 2, result, size);
     case '2':
       subpath = "jre\\bin\\client\\jvm.dll";
-      if (SearchRuntimeRegistry(3, 3, result, size)) return true;
+      if (TrySearchRuntimeRegistry(3, 3, result, size)) return true;
       subpath = "jre\\bin\\jrockit\\jvm.dll";
-      return SearchRuntimeRegistry(5, 5, result, size);
+      return TrySearchRuntimeRegistry(5, 5, result, size);
     case '3':
       subpath = "jre\\bin\\server\\jvm.dll";
-      return SearchRuntimeRegistry(3, 3, result, size);
+      return TrySearchRuntimeRegistry(3, 3, result, size);
     case '4':
       subpath = "jre\\bin\\classic\\jvm.dll";
-      return SearchRuntimeRegistry(3, 4, result, size);
+      return TrySearchRuntimeRegistry(3, 4, result, size);
     case '5':
       return TryJavaHome(result, size);
     case '6':
-      return SearchModernRegistry(kJavaSoftModernRoots, result, size);
+      return TrySearchModernRegistry(kJavaSoftModernRoots, result, size);
     case '7':
-      return SearchModernRegistry(kDistributionRoots, result, size);
+      return TrySearchModernRegistry(kDistributionRoots, result, size);
     case '8':
       return TryModernJavaHome(result, size);
     default:
@@ -317,7 +317,7 @@ bool RunSearchStep(char step, char* result, std::size_t size) {
 
 }  // namespace
 
-bool ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD size) {
+bool TryReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD size) {
   UniqueKey key;
   if (RegOpenKeyExA(root, subkey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
   DWORD type = 0;
@@ -334,13 +334,13 @@ bool ReadRegistryString(HKEY root, const char* subkey, const char* valueName, ch
   return true;
 }
 
-bool FindJavaRuntime(char* result, std::size_t size, std::string* report) {
+bool TryFindJavaRuntime(char* result, std::size_t size, std::string* report) {
   SearchReport steps;
   searchReport = &steps;
   bool found = false;
   for (char step : launcherConfig.jvmSearchOrder) {
     steps.BeginStep(step);
-    if (RunSearchStep(step, result, size)) {
+    if (TrySearchStep(step, result, size)) {
       found = true;
       break;
     }

@@ -11,9 +11,9 @@ constexpr char kExitMethodName[] = "exit(int)";
 constexpr char kStringClass[] = "java/lang/String";
 constexpr char kSystemClass[] = "java/lang/System";
 
-// NewJavaString, reporting a failure.
+// TryNewJavaString, reporting a failure.
 jstring MakeJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform) {
-  jstring string = NewJavaString(env, text, platform);
+  jstring string = TryNewJavaString(env, text, platform);
   if (CheckJavaException(env) || string == nullptr) {
     platform.showError(platform.msgObjectCreationFailed, kStringClass);
     return nullptr;
@@ -24,7 +24,7 @@ jstring MakeJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& pl
 // FindClass with a class name in the ANSI code page, which the VM would read
 // as modified UTF-8 (an accented letter in Windows-1252 or a character
 // beyond U+FFFF in UTF-8 names no class then).
-jclass FindClassNamed(JNIEnv* env, const char* name, const JavaCallPlatform& platform) {
+[[nodiscard]] jclass TryFindClassNamed(JNIEnv* env, const char* name, const JavaCallPlatform& platform) {
   jsize length = 0;
   jchar* units = platform.ansiToUtf16(name, &length);
   if (units == nullptr) return env->FindClass(name);
@@ -42,7 +42,7 @@ jclass FindClassNamed(JNIEnv* env, const char* name, const JavaCallPlatform& pla
 }
 
 jclass FindJavaClass(JNIEnv* env, const char* name, const JavaCallPlatform& platform) {
-  jclass type = FindClassNamed(env, name, platform);
+  jclass type = TryFindClassNamed(env, name, platform);
   if (CheckJavaException(env) || type == nullptr) {
     platform.showError(platform.msgClassNotFound, name);
     return nullptr;
@@ -125,7 +125,7 @@ bool CheckJavaException(JNIEnv* env) {
   return true;
 }
 
-jstring NewJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform) {
+jstring TryNewJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform) {
   jsize length = 0;
   jchar* units = platform.ansiToUtf16(text, &length);
   if (units == nullptr) return nullptr;
@@ -204,7 +204,7 @@ bool SetSystemProperty(JNIEnv* env, const char* key, const char* value, const Ja
 
 bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
                     char** arguments, const JavaCallPlatform& platform) {
-  jclass mainType = FindClassNamed(env, mainClass, platform);
+  jclass mainType = TryFindClassNamed(env, mainClass, platform);
   if (CheckJavaException(env) || mainType == nullptr) {
     platform.showMainClassNotFound(platform.msgClassNotFound, mainClass);
     return false;

@@ -8,7 +8,7 @@
 // need from the system comes in through JavaCallPlatform. After every JNI call
 // a pending exception is described (its trace goes to the current
 // System.err) and cleared; every failure is reported once, through the
-// platform, before the routine returns false or null.
+// platform, before a routine not named Try... returns false or null.
 
 // Formats are printf formats with at most one "%s"; argument is what fills
 // it, or null for a format without one.
@@ -45,48 +45,47 @@ void ModifiedUtf8(const jchar* units, std::size_t length, char* out);
 // True when an exception was pending; it has then been described and cleared.
 bool CheckJavaException(JNIEnv* env);
 
-// The ANSI text as a Java string; null when it cannot be made (nothing
-// reported).
-jstring NewJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform);
+// The ANSI text as a Java string; null when it cannot be made.
+[[nodiscard]] jstring TryNewJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform);
 
 // A PrintStream without automatic flushing on a new FileOutputStream that
 // empties the file at path (or connects to the pipe of that name); null
-// after a report. Unbuffered on purpose: every print, println and format
+// on failure. Unbuffered on purpose: every print, println and format
 // piece is one write, as with Java's own System.out (a PrintStream flushing
 // after every write), so it costs no more system calls. Only a single-byte
 // write(int) costs one write each where Java's own System.out buffers it;
 // that buffer is not flushed by System.exit, so a byte written last would
 // be lost, which this stream never does.
-jobject OpenPrintStream(JNIEnv* env, const char* path, const JavaCallPlatform& platform);
+[[nodiscard]] jobject OpenPrintStream(JNIEnv* env, const char* path, const JavaCallPlatform& platform);
 
 // System.setOut or System.setErr (setter) with the stream.
-bool SetSystemStream(JNIEnv* env, jclass system, jobject stream, const char* setter,
-                     const JavaCallPlatform& platform);
+[[nodiscard]] bool SetSystemStream(JNIEnv* env, jclass system, jobject stream, const char* setter,
+                                   const JavaCallPlatform& platform);
 
 // Points System.out at outPath and System.err at errPath; a null setter
 // ("setOut", "setErr") leaves that stream alone. The same path for both gives
 // them one shared stream, so their lines interleave in one file.
-bool RedirectStandardStreams(JNIEnv* env, const char* outPath, const char* outSetter,
-                             const char* errPath, const char* errSetter,
-                             const JavaCallPlatform& platform);
+[[nodiscard]] bool RedirectStandardStreams(JNIEnv* env, const char* outPath, const char* outSetter,
+                                           const char* errPath, const char* errSetter,
+                                           const JavaCallPlatform& platform);
 
 // System.setProperty with two ANSI texts; the previous value is dropped.
-bool SetSystemProperty(JNIEnv* env, const char* key, const char* value,
-                       const JavaCallPlatform& platform);
+[[nodiscard]] bool SetSystemProperty(JNIEnv* env, const char* key, const char* value,
+                                     const JavaCallPlatform& platform);
 
 // Calls main of mainClass (slash form) with the staticCount texts of statics
 // followed by the count texts of arguments. The class, its main and the call
 // itself are reported with the captured output; true when main returned
 // without an exception.
-bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
-                    char** arguments, const JavaCallPlatform& platform);
+[[nodiscard]] bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
+                                  char** arguments, const JavaCallPlatform& platform);
 
 // Attaches the calling thread to vm as "Vantrel stopper thread" with the JNI
-// version; false after a report.
-bool AttachStopperThread(JavaVM* vm, jint version, JNIEnv** env, const JavaCallPlatform& platform);
+// version.
+[[nodiscard]] bool AttachStopperThread(JavaVM* vm, jint version, JNIEnv** env, const JavaCallPlatform& platform);
 
 // System.exit(0) from the calling thread, attached for the call and detached
 // on every path that returns. When the exit goes ahead the VM ends the process
-// inside (through its "exit" hook); false after a report when the VM was not
-// asked or refused, true when the call returned without an exception.
-bool RequestJavaExit(JavaVM* vm, jint version, const JavaCallPlatform& platform);
+// inside (through its "exit" hook); false when the VM was not asked or
+// refused, true when the call returned without an exception.
+[[nodiscard]] bool RequestJavaExit(JavaVM* vm, jint version, const JavaCallPlatform& platform);

@@ -3,13 +3,13 @@
 #include "runtime/java_calls.h"
 
 // Finds and loads a Java runtime and creates the VM; true only when the VM
-// exists. Every failure has been reported when it returns false.
-bool StartJavaVM();
+// exists.
+[[nodiscard]] bool StartJavaVM();
 
 // Calls the main class's main with the arguments (count, vector); with attach,
 // on a thread attached to the running VM. True when main returned without a
 // pending exception.
-bool RunMainClass(int count, char** vector, bool attach);
+[[nodiscard]] bool RunMainClass(int count, char** vector, bool attach);
 
 // Detaches the main thread, destroys the VM (waiting for the application's
 // non-daemon threads) and unloads the runtime library; beforeUnload, when
@@ -20,13 +20,12 @@ void StopJavaVM(void (*beforeUnload)() = nullptr);
 // restore-start-directory. A directory longer than the system's path limit
 // is kept empty (a return to it is then refused) and gives true; a failure
 // to read it is reported with the file-access message and gives false.
-bool SaveStartDirectory();
+[[nodiscard]] bool SaveStartDirectory();
 
 // Makes the configured working directory current (early: before the runtime
 // is searched), or on the late call with restoreStartDirectory the directory
-// the launcher started in. False after reporting a directory that cannot be
-// entered.
-bool ChangeWorkingDirectory(bool early);
+// the launcher started in. False when the directory cannot be entered.
+[[nodiscard]] bool ChangeWorkingDirectory(bool early);
 
 // What the launcher's Java calls use on Windows: the ANSI code page, the
 // message routines and the configured texts (valid while the configuration
@@ -35,6 +34,6 @@ JavaCallPlatform LauncherJavaCalls();
 
 // Asks the running VM to exit (System.exit(0)) from the calling thread,
 // attached for the call. Normally the process ends inside, through ExitHook.
-// False after showing why the VM was not asked; true when the call returned
+// False when the VM was not asked; true when the call returned
 // without an exception.
-bool RequestSystemExit();
+[[nodiscard]] bool RequestSystemExit();

@@ -188,7 +188,7 @@ bool CreateJavaVM() {
   int total = ArrangeVmOptions(tokens, count, given, options);
   JavaVMInitArgs arguments = {JNI_VERSION_1_2, total, options, JNI_FALSE};
   char directory[kPathBufferSize];
-  if (ReadCurrentDirectory(directory)) vmCreationDirectory = directory;
+  if (TryReadCurrentDirectory(directory)) vmCreationDirectory = directory;
   jint result =
       javaRuntime.createJavaVM(&javaRuntime.vm, reinterpret_cast<void**>(&javaRuntime.env), &arguments);
   EndRuntimeErrorCapture(result == JNI_OK);
@@ -247,7 +247,7 @@ void RedirectToCapture(JNIEnv* env, const JavaCallPlatform& calls) {
   bool errCaptured = config.stdErrMode == 2;
   if (!outCaptured && !errCaptured) return;
   char pipeName[kCapturePipeNameSize] = "CONOUT$";
-  if (!javaRuntime.legacyPlatform && !OpenCapturePipe(pipeName)) {
+  if (!javaRuntime.legacyPlatform && !TryOpenCapturePipe(pipeName)) {
     DiscardCapturePipe();
     config.stdOutMode = 0;
     config.stdErrMode = 0;
@@ -284,7 +284,7 @@ bool PrepareStreams(JNIEnv* env, const JavaCallPlatform& calls) {
   }
   if (messageTarget.mode == MessageMode::kConsole && !messageTarget.runningAsService) return true;
   RedirectToCapture(env, calls);
-  if (!StartOutputPipeReader()) {
+  if (!TryStartOutputPipeReader()) {
     ShowErrorWithReason(internal_error::kPipeReaderThread);
     return false;
   }
@@ -298,13 +298,13 @@ using SpecialFolderFunction = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
 bool PublishLauncherProperties(JNIEnv* env, const JavaCallPlatform& calls) {
   const LauncherConfig& config = launcherConfig;
   char directory[kPathBufferSize];
-  if (!ReadCurrentDirectory(directory)) {
+  if (!TryReadCurrentDirectory(directory)) {
     ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_DIR");
     return false;
   }
   if (!SetSystemProperty(env, "user.dir", directory, calls)) return false;
   char path[kPathBufferSize];
-  if (!ReadLauncherPath(path)) {
+  if (!TryReadLauncherPath(path)) {
     ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_EXE");
     return false;
   }
@@ -371,7 +371,7 @@ JavaCallPlatform LauncherJavaCalls() {
 
 bool SaveStartDirectory() {
   char directory[kPathBufferSize];
-  if (ReadCurrentDirectory(directory)) {
+  if (TryReadCurrentDirectory(directory)) {
     startDirectory = directory;
     return true;
   }
@@ -410,7 +410,7 @@ bool StartJavaVM() {
 
   char runtimePath[kRuntimePathSize] = {};
   std::string searchReport;
-  if (!FindJavaRuntime(runtimePath, sizeof runtimePath, &searchReport)) {
+  if (!TryFindJavaRuntime(runtimePath, sizeof runtimePath, &searchReport)) {
     // The configured text as always, with how the search went as its details.
     ShowErrorWithDetails(searchReport.c_str(), config.msgJavaNotFound.c_str());
     return false;

@@ -32,7 +32,7 @@ void ShowErrorWithCapturedOutputAndReport(const char* report, const char* format
 // (written to name), for overlapped reads. Only this process, on this
 // machine, can own it: a name taken by someone else before us leaves the run
 // uncaptured (false).
-bool OpenCapturePipe(char (&name)[kCapturePipeNameSize]);
+[[nodiscard]] bool TryOpenCapturePipe(char (&name)[kCapturePipeNameSize]);
 
 // Closes the capture pipe unread: the streams could not be pointed at it.
 void DiscardCapturePipe();
@@ -41,7 +41,7 @@ void DiscardCapturePipe();
 // arrive and passes every complete line on to the captured text; what is
 // left of an unfinished line goes too before a VM message and when the pipe
 // is closed. False when the thread cannot start.
-bool StartOutputPipeReader();
+[[nodiscard]] bool TryStartOutputPipeReader();
 
 // Closes the capture pipe, if open, once its reader has read everything the
 // pipe held (every write that has returned) into the captured text. Safe on

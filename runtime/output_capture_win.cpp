@@ -85,8 +85,8 @@ struct ConsoleCells {
   DWORD error;
 };
 
-bool ReadConsoleCells(void* context, int left, int top, int columns, int rows, char* characters,
-                      std::size_t stride) {
+[[nodiscard]] bool TryReadConsoleCells(void* context, int left, int top, int columns, int rows, char* characters,
+                                       std::size_t stride) {
   auto* console = static_cast<ConsoleCells*>(context);
   SMALL_RECT region = {static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(left + columns - 1),
                        static_cast<SHORT>(top + rows - 1)};
@@ -124,7 +124,7 @@ void ShowErrorWithConsoleText(const char* message) {
   auto cellMemory = AllocateZeroedArray<CHAR_INFO>(cellsPerRead);
   ConsoleCells cells = {console, cellMemory.get(), 0};
   TextBuffer details{};
-  bool read = ReadConsoleText(width, height, ReadConsoleCells, &cells, &details);
+  bool read = TryReadConsoleText(width, height, TryReadConsoleCells, &cells, &details);
   cellMemory.reset();
   if (!read) {
     FreeTextBuffer(&details);
@@ -237,7 +237,7 @@ LineReader* lineReader;  // under capturePipe.lock
 // Under the lock: reads everything that is in the pipe when it is called (no
 // more: a writer that never stops must not hold the caller) into the
 // captured text. false with the error of a failed read.
-bool ReadWhatIsThere() {
+[[nodiscard]] bool TryReadWhatIsThere() {
   CapturePipe& capture = capturePipe;
   DWORD available = 0;
   if (!PeekNamedPipe(capture.pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
@@ -293,7 +293,7 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
       }
     }
     auto lock = Lock(capture.lock);
-    if (!ReadWhatIsThere()) failure = GetLastError();
+    if (!TryReadWhatIsThere()) failure = GetLastError();
   }
   if (failure != ERROR_SUCCESS && !IsNormalEnd(failure)) {
     bool nothingCaptured;
@@ -309,7 +309,7 @@ DWORD WINAPI OutputPipeReader(LPVOID) noexcept {
 
 }  // namespace
 
-bool OpenCapturePipe(char (&name)[kCapturePipeNameSize]) {
+bool TryOpenCapturePipe(char (&name)[kCapturePipeNameSize]) {
   wsprintfA(name, "\\\\.\\pipe\\%d", static_cast<int>(GetCurrentProcessId()));
   HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                  PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES, kCapturePipeBufferSize,
@@ -321,7 +321,7 @@ bool OpenCapturePipe(char (&name)[kCapturePipeNameSize]) {
 
 void DiscardCapturePipe() { UniqueFile pipe(capturePipe.open.exchange(INVALID_HANDLE_VALUE)); }
 
-bool StartOutputPipeReader() {
+bool TryStartOutputPipeReader() {
   CapturePipe& capture = capturePipe;
   if (capture.open == INVALID_HANDLE_VALUE) return true;
   InitializeCriticalSection(&capture.lock);
@@ -354,7 +354,8 @@ void CloseOutputPipe() {
     // failure).
     auto lock = Lock(capture.lock);
     capture.running = false;
-    ReadWhatIsThere();
+    // A failed last read loses only what it would have read; the pipe closes either way.
+    (void)TryReadWhatIsThere();
     lineReader->PassUnfinished();
   }
   pipe.reset();
@@ -381,7 +382,8 @@ jint JNICALL VfprintfHook(FILE*, const char* format, va_list arguments) noexcept
   // VM's thread waits only for that read, never for a writer.
   auto lock = Lock(capture.lock);
   if (capture.running) {
-    ReadWhatIsThere();
+    // A failing pipe fails the reader's next read too, which reports it.
+    (void)TryReadWhatIsThere();
     lineReader->PassUnfinished();
   }
   AppendCapturedOutput(converted, length);

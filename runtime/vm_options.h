@@ -17,4 +17,4 @@ struct VmHooks {
 // about any configured option reaches it whatever C runtime the runtime
 // binds its standard error to. The configured options follow in their
 // order, then the "abort" and "exit" hooks.
-int ArrangeVmOptions(char** tokens, int count, const VmHooks& hooks, JavaVMOption* options);
+[[nodiscard]] int ArrangeVmOptions(char** tokens, int count, const VmHooks& hooks, JavaVMOption* options);

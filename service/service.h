@@ -23,7 +23,7 @@ bool PrepareServiceRun(int count, char** vector);
 // 0, or for an install or uninstall that failed the system's error code of
 // the failure (ERROR_SERVICE_EXISTS when installing a service that exists),
 // never 0.
-bool HandleServiceCommand(int count, char** vector, DWORD* exitCode);
+[[nodiscard]] bool HandleServiceCommand(int count, char** vector, DWORD* exitCode);
 
 enum class ServiceQuery {
   kInstalled,
@@ -31,24 +31,24 @@ enum class ServiceQuery {
   kNoAnswer,  // the control manager gives none; the reason is the last error
 };
 
-// Whether the service exists. Shows nothing.
-ServiceQuery QueryServiceInstalled(const char* name);
+// Whether the service exists.
+[[nodiscard]] ServiceQuery TryQueryServiceInstalled(const char* name);
 
 // Creates the service (command line: the launcher's quoted path and the run
 // switch), gives it its description when there is one (through the control
 // manager) and registers its event-log source. 0 on success; otherwise the system's error code, never 0,
 // after showing its text. A registry failure after the service was created
 // leaves it installed.
-DWORD InstallService(const char* name, const char* description);
+[[nodiscard]] DWORD InstallService(const char* name, const char* description);
 
 // Stops the service when it runs (waiting for it as long as its stop may
 // take; *stopped then tells), then deletes it. 0, or the system's error code
 // (never 0) after showing its text: a service that could not be stopped,
 // ERROR_SERVICE_REQUEST_TIMEOUT among others, is not deleted.
-DWORD UninstallService(const char* name, bool* stopped);
+[[nodiscard]] DWORD UninstallService(const char* name, bool* stopped);
 
 // Runs the launcher as the configured service: connects to the control
 // manager and, once the service has stopped, ends the process with exit code
 // 0. Returns (false) only when the process was not started by the control
 // manager, after reporting that to the event log.
-bool RunAsService();
+[[nodiscard]] bool RunAsService();

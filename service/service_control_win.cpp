@@ -97,7 +97,7 @@ void WINAPI ServiceMain(DWORD, LPSTR*) noexcept {
     ShowErrorWithReason(config.msgServiceCannotStart.c_str(), name);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(-1));
   }
-  if (!RegisterServiceEventSource(name)) {
+  if (!TryRegisterServiceEventSource(name)) {
     // Nothing can be logged under the service's name: it stops at once, as
     // a failed start, rather than leave the control manager waiting.
     ScheduleArchiveRemoval();
@@ -217,7 +217,7 @@ bool HandleServiceCommand(int count, char** vector, DWORD* exitCode) {
   const char* name = config.serviceName.c_str();
   *exitCode = 0;
   if (config.installSwitch == argument) {
-    ServiceQuery installed = QueryServiceInstalled(name);
+    ServiceQuery installed = TryQueryServiceInstalled(name);
     if (installed == ServiceQuery::kNoAnswer) {
       // Typically access denied: not started as an administrator.
       *exitCode = ReportFailure();

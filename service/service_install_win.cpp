@@ -33,7 +33,7 @@ constexpr DWORD kStopPollMs = 200;
 
 // Formats into a fixed buffer. False, with ERROR_FILENAME_EXCED_RANGE as the
 // last error, when the text would not fit.
-bool FormatFixed(char (&buffer)[kLineSize], const char* format, ...) {
+[[nodiscard]] bool TryFormatFixed(char (&buffer)[kLineSize], const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   bool fitted = FormatInto(buffer, kLineSize, format, arguments);
@@ -66,26 +66,26 @@ bool Succeeded(LONG result) {
 
 // Creates the key under root unless it exists. False with the reason as the
 // last error.
-bool CreateRegistryKey(HKEY root, const char* path) {
+[[nodiscard]] bool TryCreateRegistryKey(HKEY root, const char* path) {
   UniqueKey key;
   return Succeeded(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                                    key.put(), nullptr));
 }
 
 // Sets one value in an existing key. False with the reason as the last error.
-bool WriteRegistryValue(HKEY root, const char* path, const char* name, DWORD type, const void* data,
-                        DWORD size) {
+[[nodiscard]] bool TryWriteRegistryValue(HKEY root, const char* path, const char* name, DWORD type, const void* data,
+                                         DWORD size) {
   UniqueKey key;
   if (!Succeeded(RegOpenKeyExA(root, path, 0, KEY_WRITE, key.put()))) return false;
   return Succeeded(RegSetValueExA(key.get(), name, 0, type, static_cast<const BYTE*>(data), size));
 }
 
-bool WriteRegistryExpandString(HKEY root, const char* path, const char* name, const char* text) {
-  return WriteRegistryValue(root, path, name, REG_EXPAND_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
+[[nodiscard]] bool TryWriteRegistryExpandString(HKEY root, const char* path, const char* name, const char* text) {
+  return TryWriteRegistryValue(root, path, name, REG_EXPAND_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
 }
 
-bool WriteRegistryDword(HKEY root, const char* path, const char* name, DWORD value) {
-  return WriteRegistryValue(root, path, name, REG_DWORD, &value, sizeof value);
+[[nodiscard]] bool TryWriteRegistryDword(HKEY root, const char* path, const char* name, DWORD value) {
+  return TryWriteRegistryValue(root, path, name, REG_DWORD, &value, sizeof value);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ DWORD ReportFailure() {
   return error != NO_ERROR ? error : ERROR_INVALID_FUNCTION;
 }
 
-ServiceQuery QueryServiceInstalled(const char* name) {
+ServiceQuery TryQueryServiceInstalled(const char* name) {
   UniqueServiceHandle manager(OpenSCManagerA(nullptr, SERVICES_ACTIVE_DATABASEA, SC_MANAGER_CREATE_SERVICE));
   if (!manager) return ServiceQuery::kNoAnswer;
   UniqueServiceHandle service(OpenServiceA(manager.get(), name, SERVICE_QUERY_CONFIG));
@@ -117,8 +117,9 @@ DWORD InstallService(const char* name, const char* description) {
   char path[kPathBufferSize];
   char commandLine[kLineSize];
   char eventLogKey[kLineSize];
-  if (!ReadLauncherPath(path) || !FormatFixed(commandLine, kCommandLineFormat, path, config.serviceRunSwitch.c_str()) ||
-      !FormatFixed(eventLogKey, "%s%s", kEventLogKey, name)) {
+  if (!TryReadLauncherPath(path) ||
+      !TryFormatFixed(commandLine, kCommandLineFormat, path, config.serviceRunSwitch.c_str()) ||
+      !TryFormatFixed(eventLogKey, "%s%s", kEventLogKey, name)) {
     return ReportFailure();
   }
 
@@ -144,9 +145,9 @@ DWORD InstallService(const char* name, const char* description) {
   manager.reset();
 
   // The launcher carries the message table that the event log reads.
-  if (!CreateRegistryKey(HKEY_LOCAL_MACHINE, eventLogKey) ||
-      !WriteRegistryExpandString(HKEY_LOCAL_MACHINE, eventLogKey, "EventMessageFile", path) ||
-      !WriteRegistryDword(HKEY_LOCAL_MACHINE, eventLogKey, "TypesSupported", kAllEventTypes)) {
+  if (!TryCreateRegistryKey(HKEY_LOCAL_MACHINE, eventLogKey) ||
+      !TryWriteRegistryExpandString(HKEY_LOCAL_MACHINE, eventLogKey, "EventMessageFile", path) ||
+      !TryWriteRegistryDword(HKEY_LOCAL_MACHINE, eventLogKey, "TypesSupported", kAllEventTypes)) {
     return ReportFailure();
   }
   return 0;
@@ -158,7 +159,7 @@ namespace {
 // as long as the service's own stop may take. True once it has stopped (or
 // was stopped already); false with the reason as the last error:
 // ERROR_SERVICE_REQUEST_TIMEOUT when it did not stop in time.
-bool StopService(SC_HANDLE service, bool* wasRunning) {
+[[nodiscard]] bool TryStopService(SC_HANDLE service, bool* wasRunning) {
   SERVICE_STATUS status = {};
   if (!QueryServiceStatus(service, &status)) return false;
   *wasRunning = status.dwCurrentState != SERVICE_STOPPED;
@@ -191,7 +192,7 @@ DWORD UninstallService(const char* name, bool* stopped) {
   }
   // A service deleted while it runs would stay, marked for deletion, until
   // it stops; its files could not be removed meanwhile.
-  if (!StopService(service.get(), stopped)) {
+  if (!TryStopService(service.get(), stopped)) {
     return ReportFailure();
   }
   if (!DeleteService(service.get())) {

@@ -49,4 +49,4 @@ void WaitForStopReport();
 
 // Shows the system's text for the last error; that error, never 0, is the
 // command's exit code.
-DWORD ReportFailure();
+[[nodiscard]] DWORD ReportFailure();

@@ -18,5 +18,5 @@ inline constexpr std::size_t kEventTextLimit = 31839;
 // at line ends where the lines allow and never inside a character; a line
 // in their place says how many characters were left out. The caller frees
 // the text (FreeTextBuffer).
-TextBuffer EventTextWithDetails(std::string_view message, std::string_view details, bool utf8,
-                                std::size_t limit = kEventTextLimit);
+[[nodiscard]] TextBuffer EventTextWithDetails(std::string_view message, std::string_view details, bool utf8,
+                                              std::size_t limit = kEventTextLimit);

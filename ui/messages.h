@@ -71,7 +71,7 @@ void WriteStreamText(std::FILE* stream, const char* text, std::size_t length);
 // The service's event source, registered by ServiceMain for the service's
 // whole run; one that an earlier message registered on demand is released.
 // False when it cannot be registered.
-bool RegisterServiceEventSource(const char* name);
+[[nodiscard]] bool TryRegisterServiceEventSource(const char* name);
 // Releases it at the service's end, once no message is writing with it.
 // Messages after that, from threads that still run, each register a source
 // of their own and release it again.
@@ -87,15 +87,15 @@ void CenterWindow(HWND window);
 INT_PTR CALLBACK DetailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 // Fixed texts reported through ShowErrorWithReason right after a system call
-// fails.
+// fails: "Internal error RC" and seven digits.
 namespace internal_error {
-inline constexpr char kListDirectory[] = "Internal error RC000001";
-inline constexpr char kListNextEntry[] = "Internal error RC000002";
-inline constexpr char kServiceDispatcher[] = "Internal error RC000003";
-inline constexpr char kServiceStopEvent[] = "Internal error RC000004";
-inline constexpr char kServiceWorkerThread[] = "Internal error RC000005";
-inline constexpr char kArchiveFileSize[] = "Internal error RC000006";
-inline constexpr char kPipeReaderThread[] = "Internal error RC000015";
+inline constexpr char kListDirectory[] = "Internal error RC0000001";
+inline constexpr char kListNextEntry[] = "Internal error RC0000002";
+inline constexpr char kServiceDispatcher[] = "Internal error RC0000003";
+inline constexpr char kServiceStopEvent[] = "Internal error RC0000004";
+inline constexpr char kServiceWorkerThread[] = "Internal error RC0000005";
+inline constexpr char kArchiveFileSize[] = "Internal error RC0000006";
+inline constexpr char kPipeReaderThread[] = "Internal error RC0000015";
 inline constexpr char kLockDesktop[] = "Internal error RC0000022";
 inline constexpr char kReadConsole[] = "Internal error RC0000023";
 inline constexpr char kConsoleTitle[] = "Internal error RC0000025";

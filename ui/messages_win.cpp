@@ -229,7 +229,7 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
   }
 }
 
-bool RegisterServiceEventSource(const char* name) {
+bool TryRegisterServiceEventSource(const char* name) {
   HANDLE source = RegisterEventSourceA(nullptr, name);
   if (source == nullptr) return false;
   // Released after the lock, as any source it replaces.

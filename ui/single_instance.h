@@ -9,7 +9,7 @@
 // mutex (a failure to make it, or an instance that wins the race in between,
 // leaves this one running) and, with activateOnSecondStart, tells later
 // starts which process holds it.
-bool TakeSingleInstanceMutex();
+[[nodiscard]] bool TakeSingleInstanceMutex();
 
 // Lets the mutex go before the process ends, so that a new instance can
 // start while this one finishes. Safe to call more than once.

@@ -43,7 +43,7 @@ DWORD PublishedProcessId() {
 
 // Volume and file index: the same for every path that names the file (short
 // names, other drive letters, links).
-bool ReadFileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* identity) {
+[[nodiscard]] bool TryReadFileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* identity) {
   UniqueFile file{CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr)};
   return file && GetFileInformationByHandle(file.get(), identity);
@@ -64,8 +64,8 @@ bool RunsThisExecutable(DWORD processId) {
   char ours[kPathBufferSize];
   BY_HANDLE_FILE_INFORMATION theirIdentity;
   BY_HANDLE_FILE_INFORMATION ourIdentity;
-  return process && query(process.get(), 0, theirs, &size) && ReadLauncherPath(ours) &&
-         ReadFileIdentity(theirs, &theirIdentity) && ReadFileIdentity(ours, &ourIdentity) &&
+  return process && query(process.get(), 0, theirs, &size) && TryReadLauncherPath(ours) &&
+         TryReadFileIdentity(theirs, &theirIdentity) && TryReadFileIdentity(ours, &ourIdentity) &&
          theirIdentity.dwVolumeSerialNumber == ourIdentity.dwVolumeSerialNumber &&
          theirIdentity.nFileIndexHigh == ourIdentity.nFileIndexHigh &&
          theirIdentity.nFileIndexLow == ourIdentity.nFileIndexLow;
@@ -94,7 +94,7 @@ BOOL CALLBACK FindInstanceWindow(HWND window, LPARAM parameter) noexcept {
 // Brings the window of the instance that holds the mutex to the front,
 // restored if minimised. False when that instance cannot be found or shows
 // no window yet.
-bool ActivateRunningInstance() {
+[[nodiscard]] bool TryActivateRunningInstance() {
   DWORD processId = PublishedProcessId();
   if (processId == 0 || !RunsThisExecutable(processId)) return false;
   WindowSearch search{processId, nullptr};
@@ -121,7 +121,7 @@ bool TakeSingleInstanceMutex() {
     // lives on, also after the running instance has ended, and every later
     // start would take itself for a second one.
     existing.reset();
-    if (!launcherConfig.activateOnSecondStart || !ActivateRunningInstance()) {
+    if (!launcherConfig.activateOnSecondStart || !TryActivateRunningInstance()) {
       ShowError(launcherConfig.msgAlreadyRunning.c_str());
     }
     return false;

@@ -10,7 +10,7 @@
 // Starts the splash thread, which publishes the splash window as soon as it
 // exists. False when the thread
 // cannot start, so that the start-up does not wait for a window.
-bool StartSplash();
+[[nodiscard]] bool TryStartSplash();
 
 // True while the splash thread has neither created its window nor given up
 // on it: the start-up waits only while this holds.

@@ -84,7 +84,7 @@ BOOL CALLBACK CountWindow(HWND window, LPARAM processId) noexcept {
 // The splash window, published in splashWindow as soon as it exists; the
 // picture it shows is returned and must outlive it. A window without a
 // picture stays hidden.
-UniqueBitmap CreateSplashWindow() {
+UniqueBitmap TryCreateSplashWindow() {
   HWND window = CreateWindowExA(0, "STATIC", launcherConfig.splashTitle.c_str(), kStaticBitmapStyle, 0, 0, 0, 0,
                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (window == nullptr) {
@@ -112,7 +112,7 @@ UniqueBitmap CreateSplashWindow() {
 }
 
 DWORD WINAPI SplashThread(void*) noexcept {
-  UniqueBitmap picture = CreateSplashWindow();
+  UniqueBitmap picture = TryCreateSplashWindow();
   HWND window = splashWindow;
   if (window == nullptr) return 0;
 
@@ -135,7 +135,7 @@ DWORD WINAPI SplashThread(void*) noexcept {
 
 }  // namespace
 
-bool StartSplash() {
+bool TryStartSplash() {
   // Not kept and never waited for: the thread ends with the splash.
   UniqueHandle thread(CreateThread(nullptr, 0, SplashThread, nullptr, 0, nullptr));
   return static_cast<bool>(thread);

@@ -44,7 +44,7 @@ if [[ -n $utf8_probe ]]; then
   probe=$system_probe
   check error "$text" 'L"?????? ???? ???????? '
 else
-  check error 'Internal error RC000003 al 100% %s' 'L"Internal error RC000003 al 100% %s"'
+  check error 'Internal error RC0000003 al 100% %s' 'L"Internal error RC0000003 al 100% %s"'
   check info 'Servicio Tamo iniciado.' 'L"Servicio Tamo iniciado."'
   check late 'The Tamo service has timed out during a stop request' 'L"The Tamo service has timed out during a stop request"'
 fi

@@ -52,7 +52,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   if (__argc == 3 && std::strcmp(__argv[1], "event-late") == 0) {
     messageTarget.mode = MessageMode::kEventLog;
-    if (!RegisterServiceEventSource("Vantrel")) return 3;
+    if (!TryRegisterServiceEventSource("Vantrel")) return 3;
     DeregisterServiceEventSource();
     ShowError("%s", __argv[2]);
     return CurrentEventSource() == nullptr ? 0 : 1;

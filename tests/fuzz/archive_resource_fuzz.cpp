@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<ArchiveEntry> entries;
   ArchiveProblem problem = ArchiveProblem::kNone;
   std::string_view badName;
-  bool parsed = ParseArchiveResource(data, size, &entries, &problem, &badName);
+  bool parsed = TryParseArchiveResource(data, size, &entries, &problem, &badName);
   if (DescribeArchiveProblem(problem) == nullptr) std::abort();
   // Nothing is reserved beyond what the resource's size allows.
   if (entries.capacity() > size / 13 + 1) std::abort();

@@ -169,7 +169,7 @@ void CheckConsole(Input& in) {
   }
 
   TextBuffer details{};
-  bool complete = ReadConsoleText(screen.width, screen.height, ReadRectangle, &screen, &details);
+  bool complete = TryReadConsoleText(screen.width, screen.height, ReadRectangle, &screen, &details);
   std::string text = details.data ? std::string(details.data, details.length) : std::string();
   if (details.data != nullptr && (details.length >= details.capacity || details.data[details.length] != '\0'))
     std::abort();

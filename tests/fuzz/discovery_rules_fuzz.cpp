@@ -33,7 +33,7 @@ bool LeadingNumber(const std::string& text, std::size_t* at, std::int32_t* value
 
 void CheckVersions(const std::string& candidate, const std::string& required) {
   JavaVersion version{-1, -1};
-  bool parsed = ParseJavaVersion(candidate.c_str(), &version);
+  bool parsed = TryParseJavaVersion(candidate.c_str(), &version);
   std::size_t at = 0;
   std::int32_t major = 0;
   if (parsed != LeadingNumber(candidate, &at, &major)) std::abort();

@@ -32,14 +32,14 @@ Bytes Resource(std::int32_t count) {
   return bytes;
 }
 
-TEST(ParseArchiveResource, ReadsEveryFieldOfEachEntry) {
+TEST(TryParseArchiveResource, ReadsEveryFieldOfEachEntry) {
   Bytes bytes = Resource(2);
   AppendEntry(bytes, "a.jar", 0x01D2C3B4A5968778ull, 3, "abc");
   AppendEntry(bytes, "b.zip", 7, 0, "");
   std::vector<ArchiveEntry> entries;
   ArchiveProblem problem;
   std::string_view badName;
-  ASSERT_TRUE(ParseArchiveResource(bytes.data(), bytes.size(), &entries, &problem, &badName));
+  ASSERT_TRUE(TryParseArchiveResource(bytes.data(), bytes.size(), &entries, &problem, &badName));
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, "a.jar");
   EXPECT_EQ(entries[0].timeLow, 0xA5968778u);
@@ -52,13 +52,13 @@ TEST(ParseArchiveResource, ReadsEveryFieldOfEachEntry) {
   EXPECT_EQ(entries[1].data, bytes.data() + bytes.size());
 
   Bytes empty = Resource(0);
-  EXPECT_TRUE(ParseArchiveResource(empty.data(), empty.size(), &entries, &problem, &badName));
+  EXPECT_TRUE(TryParseArchiveResource(empty.data(), empty.size(), &entries, &problem, &badName));
   EXPECT_TRUE(entries.empty());
 }
 
 // Every way a resource can describe more or other than its bytes is refused
 // as a whole, and nothing of it is handed out.
-TEST(ParseArchiveResource, RefusesDamagedResources) {
+TEST(TryParseArchiveResource, RefusesDamagedResources) {
   struct Case {
     const char* what;
     Bytes bytes;
@@ -115,7 +115,7 @@ TEST(ParseArchiveResource, RefusesDamagedResources) {
     std::vector<ArchiveEntry> entries = {ArchiveEntry{}};
     ArchiveProblem problem = ArchiveProblem::kNone;
     std::string_view badName;
-    EXPECT_FALSE(ParseArchiveResource(c.bytes.data(), c.bytes.size(), &entries, &problem, &badName));
+    EXPECT_FALSE(TryParseArchiveResource(c.bytes.data(), c.bytes.size(), &entries, &problem, &badName));
     EXPECT_EQ(problem, c.problem);
     EXPECT_TRUE(entries.empty());
     EXPECT_STRNE(DescribeArchiveProblem(problem), DescribeArchiveProblem(ArchiveProblem::kNone));

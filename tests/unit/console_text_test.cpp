@@ -33,7 +33,7 @@ struct FakeConsole {
 
   std::string Text(bool* complete = nullptr) {
     TextBuffer details{};
-    bool read = ReadConsoleText(width, static_cast<int>(rows.size()), ReadRectangle, this, &details);
+    bool read = TryReadConsoleText(width, static_cast<int>(rows.size()), ReadRectangle, this, &details);
     if (complete != nullptr) *complete = read;
     std::string text = details.data != nullptr ? std::string(details.data, details.length) : std::string();
     FreeTextBuffer(&details);

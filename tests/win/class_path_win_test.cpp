@@ -177,7 +177,8 @@ TEST_F(ClassPathOption, UnlistableDirectoryReportsInternalErrorAndKeepsTheOption
   launcherConfig.classPath = "Tamo.jar;deep";
   CapturedStreams streams;
   EXPECT_FALSE(BuildClassPathOption());
-  EXPECT_EQ(streams.TakeError(), "Internal error RC000001\n\nReason: " + SystemText(ERROR_FILENAME_EXCED_RANGE) + "\n");
+  EXPECT_EQ(streams.TakeError(),
+            "Internal error RC0000001\n\nReason: " + SystemText(ERROR_FILENAME_EXCED_RANGE) + "\n");
   EXPECT_EQ(launcherConfig.jvmOptions, "-Xmx256m");
 }
 

@@ -64,9 +64,9 @@ TEST_F(Messages, ReasonFollowsTheMessageAfterAnEmptyLine) {
 TEST_F(Messages, ReasonForAnUnknownErrorCode) {
   CapturedStreams streams;
   SetLastError(0x2000ABCD);
-  ShowErrorWithReason("Internal error RC000001");
+  ShowErrorWithReason("Internal error RC0000001");
   std::string err = streams.Take().second;
-  EXPECT_EQ(err.rfind("Internal error RC000001\n\nReason: ", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("Internal error RC0000001\n\nReason: ", 0), 0u) << err;
   EXPECT_NE(err.find("536914893"), std::string::npos) << err;
 }
 
@@ -103,7 +103,7 @@ TEST_F(Messages, ServiceMessagesGoToTheEventLogWithASourceOnDemand) {
   messageTarget.runningAsService = true;
   launcherConfig.serviceName = "TamoService";
   CapturedStreams streams;
-  ShowError("Internal error RC000003");
+  ShowError("Internal error RC0000003");
   ShowInfo("Servicio %s iniciado.", "TamoService");
   auto [out, err] = streams.Take();
   EXPECT_EQ(out, "");
