@@ -98,7 +98,7 @@ class ConfigurationReader {
       root = toml::impl::do_parse(std::move(reader));
     } catch (const LibraryCheckError& error) {
       throw LibraryCheckError(pathText + ": the configuration cannot be read near line " +
-                                  std::to_string(reader.line()),
+                                  std::to_string(reader.Line()),
                               error.check);
     } catch (const toml::parse_error& error) {
       throw BuildError(PathText(path_) + ":" + std::to_string(error.source().begin.line) + ": " +
@@ -469,9 +469,9 @@ class ConfigurationReader {
       header.U32(static_cast<std::uint32_t>(size));
       // The first header goes before any file; each later one after the file before it.
       if (resource.streamed.empty()) {
-        resource.data = std::move(header.bytes());
+        resource.data = std::move(header.Contents());
       } else {
-        resource.streamed.back().after = std::move(header.bytes());
+        resource.streamed.back().after = std::move(header.Contents());
       }
       header = ByteWriter();
       resource.streamed.push_back(Resource::Streamed{StreamedFile{path, size}, {}});

@@ -60,7 +60,7 @@ class LineKeepingReader final : public toml::impl::utf8_reader_interface {
     return next;
   }
   bool peek_eof() const override { return reader_.peek_eof(); }
-  toml::source_index line() const { return line_; }
+  toml::source_index Line() const { return line_; }
 
  private:
   toml::impl::utf8_reader<std::string_view> reader_;
