@@ -37,7 +37,21 @@ namespace config_id {
 #undef VT_CONST_Id
 #undef VT_CONST_NoId
 
-inline constexpr unsigned kFirst = kJniVersion;
-inline constexpr unsigned kLast = kOnSecondStart;
+#define VT_NUMBER_Id(name, number) number,
+#define VT_NUMBER_NoId
+#define VT_SETTING(table, key, id, kind, defaultValue, check, store, field, description) VT_NUMBER_##id
+inline constexpr unsigned kAll[] = {
+#include "config/settings.def"
+};
+#undef VT_NUMBER_Id
+#undef VT_NUMBER_NoId
+
+inline constexpr unsigned kFirst = 1024;
 inline constexpr unsigned kStep = 16;
+// The highest identifier in use.
+inline constexpr unsigned kLast = [] {
+  unsigned last = kFirst;
+  for (unsigned id : kAll) last = id > last ? id : last;
+  return last;
+}();
 }  // namespace config_id
