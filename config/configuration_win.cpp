@@ -33,62 +33,38 @@ struct FlagSetting {
   bool LauncherConfig::*field;
 };
 
-// Loading order of the texts, flags and messages.
+struct NumberSetting {
+  UINT id;
+  std::int32_t LauncherConfig::*field;
+};
+
+// The settings of config/settings.def by how they are stored; main-class,
+// jni-version, priority and on-second-start are read by hand.
+#define VT_STORE_Text(text, flag, number) text
+#define VT_STORE_Flag(text, flag, number) flag
+#define VT_STORE_Number(text, flag, number) number
+#define VT_STORE_Hand(text, flag, number)
+#define VT_STORE_Subsystem(text, flag, number)
+#define VT_STORE_Resource(text, flag, number)
+#define VT_STORE_Version(text, flag, number)
+#define VT_STORE_Manifest(text, flag, number)
+#define VT_ID_Id(name, number) config_id::k##name
+#define VT_ROW(id, field) {VT_ID_##id, &LauncherConfig::field},
+
+#define VT_SETTING(table, key, id, kind, defaultValue, check, store, field, description) \
+  VT_STORE_##store(VT_ROW(id, field), , )
 constexpr TextSetting kTexts[] = {
-    {config_id::kJvmPath, &LauncherConfig::jvmPath},
-    {config_id::kClassPath, &LauncherConfig::classPath},
-    {config_id::kJvmOptions, &LauncherConfig::jvmOptions},
-    {config_id::kInstallSwitch, &LauncherConfig::installSwitch},
-    {config_id::kUninstallSwitch, &LauncherConfig::uninstallSwitch},
-    {config_id::kServiceRunSwitch, &LauncherConfig::serviceRunSwitch},
-    {config_id::kServiceName, &LauncherConfig::serviceName},
-    {config_id::kServiceDescription, &LauncherConfig::serviceDescription},
-    {config_id::kWorkingDirectory, &LauncherConfig::workingDirectory},
-    {config_id::kAppOptions, &LauncherConfig::appOptions},
-    {config_id::kStaticOptions, &LauncherConfig::staticOptions},
-    {config_id::kServiceStartArguments, &LauncherConfig::serviceStartArguments},
-    {config_id::kServiceStopArguments, &LauncherConfig::serviceStopArguments},
-    {config_id::kServiceDependencies, &LauncherConfig::serviceDependencies},
-    {config_id::kStdOutFile, &LauncherConfig::stdOutFile},
-    {config_id::kStdErrFile, &LauncherConfig::stdErrFile},
-    {config_id::kSplashTitle, &LauncherConfig::splashTitle},
-    {config_id::kIniFileName, &LauncherConfig::iniFileName},
-    {config_id::kJvmSearchOrder, &LauncherConfig::jvmSearchOrder},
+#include "config/settings.def"
 };
-
+#define VT_SETTING(table, key, id, kind, defaultValue, check, store, field, description) \
+  VT_STORE_##store(, VT_ROW(id, field), )
 constexpr FlagSetting kFlags[] = {
-    {config_id::kChangeDirectoryEarly, &LauncherConfig::changeDirectoryEarly},
-    {config_id::kAllowMultipleInstances, &LauncherConfig::allowMultipleInstances},
-    {config_id::kSplashWaitForWindow, &LauncherConfig::splashWaitForWindow},
-    {config_id::kServiceManualStart, &LauncherConfig::serviceManualStart},
-    {config_id::kServiceStopBySystemExit, &LauncherConfig::serviceStopBySystemExit},
-    {config_id::kRestoreStartDirectory, &LauncherConfig::restoreStartDirectory},
-    {config_id::kServiceInteractive, &LauncherConfig::serviceInteractive},
-    {config_id::kDeleteExtractedOnExit, &LauncherConfig::deleteExtractedOnExit},
+#include "config/settings.def"
 };
-
-constexpr TextSetting kMessages[] = {
-    {config_id::kMsgAlreadyRunning, &LauncherConfig::msgAlreadyRunning},
-    {config_id::kMsgFileAccess, &LauncherConfig::msgFileAccess},
-    {config_id::kMsgArchiveNotWritten, &LauncherConfig::msgArchiveNotWritten},
-    {config_id::kMsgServiceStarted, &LauncherConfig::msgServiceStarted},
-    {config_id::kMsgServiceStopped, &LauncherConfig::msgServiceStopped},
-    {config_id::kMsgServiceCannotStart, &LauncherConfig::msgServiceCannotStart},
-    {config_id::kMsgServiceStopTimeout, &LauncherConfig::msgServiceStopTimeout},
-    {config_id::kMsgServiceAlreadyInstalled, &LauncherConfig::msgServiceAlreadyInstalled},
-    {config_id::kMsgServiceInstalled, &LauncherConfig::msgServiceInstalled},
-    {config_id::kMsgServiceUninstalled, &LauncherConfig::msgServiceUninstalled},
-    {config_id::kMsgJavaNotFound, &LauncherConfig::msgJavaNotFound},
-    {config_id::kMsgCannotLoadJvm, &LauncherConfig::msgCannotLoadJvm},
-    {config_id::kMsgNoJniInterfaces, &LauncherConfig::msgNoJniInterfaces},
-    {config_id::kMsgCannotCreateVm, &LauncherConfig::msgCannotCreateVm},
-    {config_id::kMsgCannotAttachThread, &LauncherConfig::msgCannotAttachThread},
-    {config_id::kMsgClassNotFound, &LauncherConfig::msgClassNotFound},
-    {config_id::kMsgMethodNotFound, &LauncherConfig::msgMethodNotFound},
-    {config_id::kMsgObjectCreationFailed, &LauncherConfig::msgObjectCreationFailed},
-    {config_id::kMsgStringArgumentFailed, &LauncherConfig::msgStringArgumentFailed},
-    {config_id::kMsgInvokeFailed, &LauncherConfig::msgInvokeFailed},
-    {config_id::kMsgServiceOnly, &LauncherConfig::msgServiceOnly},
+#define VT_SETTING(table, key, id, kind, defaultValue, check, store, field, description) \
+  VT_STORE_##store(, , VT_ROW(id, field))
+constexpr NumberSetting kNumbers[] = {
+#include "config/settings.def"
 };
 
 // The priority setting's values 0 to 5.
@@ -206,13 +182,9 @@ void LoadConfiguration() {
 
   for (const TextSetting& setting : kTexts) config.*setting.field = LoadConfigString(nullptr, setting.id);
   for (const FlagSetting& setting : kFlags) config.*setting.field = ParseFlag(LoadConfigString(nullptr, setting.id));
+  for (const NumberSetting& setting : kNumbers) config.*setting.field = ParseNumber(LoadConfigString(nullptr, setting.id));
 
-  config.extractionMode = ParseNumber(LoadConfigString(nullptr, config_id::kExtractionMode));
-  config.splashSeconds = ParseNumber(LoadConfigString(nullptr, config_id::kSplashSeconds));
   ApplyPriority(ParseNumber(LoadConfigString(nullptr, config_id::kPriority)));
-  config.stdOutMode = ParseNumber(LoadConfigString(nullptr, config_id::kStdOutMode));
-  config.stdErrMode = ParseNumber(LoadConfigString(nullptr, config_id::kStdErrMode));
-  config.serviceOnly = ParseFlag(LoadConfigString(nullptr, config_id::kServiceOnly));
   // Not a flag: a missing entry (an older launcher) keeps the message.
   config.activateOnSecondStart = ParseNumber(LoadConfigString(nullptr, config_id::kOnSecondStart)) == 1;
 
@@ -222,8 +194,6 @@ void LoadConfiguration() {
   for (char& c : config.mainClass) {
     if (c == '.') c = '/';
   }
-
-  for (const TextSetting& setting : kMessages) config.*setting.field = LoadConfigString(nullptr, setting.id);
 
   if (!config.iniFileName.empty()) ApplyIniFile();
   if (!config.jvmPath.empty()) ExtendPath();

@@ -164,8 +164,8 @@ TEST_F(CraftedLauncherTest, LongNamesAboveManyEntriesAreReadOnce) {
   std::vector<Resource> resources = PeImage(launcher, "crafted.exe").ReadResources();
   ASSERT_EQ(resources.size(), 1502u);
   const Resource& first = resources[0];
-  EXPECT_EQ(first.type.name(), std::u16string(30000, u'T'));
-  EXPECT_EQ(first.name.name().size(), 31500u);
+  EXPECT_EQ(first.type.NameText(), std::u16string(30000, u'T'));
+  EXPECT_EQ(first.name.NameText().size(), 31500u);
   for (std::size_t i = 0; i < 1500; ++i) {
     EXPECT_EQ(resources[i].type.text.get(), first.type.text.get());
     EXPECT_EQ(resources[i].name.text.get(), first.name.text.get());
@@ -175,8 +175,8 @@ TEST_F(CraftedLauncherTest, LongNamesAboveManyEntriesAreReadOnce) {
   EXPECT_EQ(r.code, 0) << r.err;
   std::vector<Resource> written = PeImage(ReadWholeFile(dir_ / "out.exe"), "out.exe").ReadResources();
   ASSERT_GE(written.size(), 1500u);
-  EXPECT_EQ(written[0].type.name(), first.type.name());
-  EXPECT_EQ(written[1499].name.name(), first.name.name());
+  EXPECT_EQ(written[0].type.NameText(), first.type.NameText());
+  EXPECT_EQ(written[1499].name.NameText(), first.name.NameText());
   EXPECT_EQ(written[1499].language, 1499);
 }
 

@@ -35,7 +35,7 @@ inline void ExerciseLauncher(const std::vector<std::uint8_t>& bytes) {
   }
   try {
     LauncherConfiguration printed = ConfigurationFromResources(resources, "fuzz.exe");
-    PrintConfiguration(printed, std::nullopt);
+    PrintConfiguration(printed);
   } catch (const BuildError&) {
   }
   for (std::uint16_t type : {std::uint16_t{kRtDialog}, std::uint16_t{kRtMessageTable}}) {

@@ -119,6 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ++k;
   }
-  PrintConfiguration(back, std::nullopt);
+  PrintConfiguration(back);
   return 0;
 }

@@ -27,8 +27,8 @@ inline void WriteU32(std::uint8_t* p, std::uint32_t v) {
 // Appends little-endian fields to a growing byte vector.
 class ByteWriter {
  public:
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
+  std::vector<std::uint8_t>& Contents() { return bytes_; }
+  std::size_t Size() const { return bytes_.size(); }
   void U8(std::uint8_t v) { bytes_.push_back(v); }
   void U16(std::uint16_t v) {
     U8(static_cast<std::uint8_t>(v));

@@ -2,14 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/builder/archive_resource.h"
-#include "tools/builder/file_io.h"
 #include "tools/builder/manifest.h"
 #include "tools/builder/resources.h"
+#include "tools/builder/settings.h"
 #include "tools/builder/string_table.h"
 #include "tools/builder/version_info.h"
 
@@ -47,14 +46,26 @@ std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, Launch
 // The configuration a launcher carries.
 LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& resources, const std::string& fileName);
 
-// The configuration as TOML. With `extractDirectory`, the embedded archives,
-// the splash bitmap and the icon are written there and the TOML names them
-// relative to that directory; without it they are only listed in comments.
-// The files are added to `outputs` for the caller to commit; without it they
-// are committed before the text is returned.
+// The names under which the embedded files are written out (--print
+// --extract), relative to the directory the printed configuration is saved
+// in; UTF-8.
+struct ExtractedFileNames {
+  std::string icon;                   // empty: no icon
+  std::string splashBitmap;           // empty: no splash bitmap
+  std::vector<std::string> archives;  // one for each of LauncherConfiguration::archives
+};
+
+// Their own names for the archives, "icon.ico" and "splash.bmp".
+ExtractedFileNames ExtractedNames(const LauncherConfiguration& configuration);
+
+// The configuration as TOML. With `extracted`, the TOML names the embedded
+// files by those names; without it they are only listed in comments.
 std::string PrintConfiguration(const LauncherConfiguration& configuration,
-                               const std::optional<std::filesystem::path>& extractDirectory,
-                               OutputFiles* outputs = nullptr);
+                               const ExtractedFileNames* extracted = nullptr);
+
+// The value of one setting as a printed configuration writes it ("true",
+// "\"captured\""); empty for the keys that name files.
+std::string PrintedValue(const LauncherConfiguration& configuration, const Setting& setting);
 
 // True for a name Java accepts as a class name: identifiers separated by
 // dots, none a reserved word. The name is in the code page's encoding.

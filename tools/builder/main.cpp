@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "config/resource_ids.h"
 #include "tools/builder/base_launchers.h"
 #include "tools/builder/build_error.h"
 #include "tools/builder/cp1252.h"
 #include "tools/builder/configuration.h"
 #include "tools/builder/file_io.h"
 #include "tools/builder/pe_image.h"
+#include "tools/builder/pictures.h"
 #include "tools/builder/starter.h"
 
 namespace {
@@ -89,17 +91,30 @@ void Print(const std::string& launcher, const std::optional<std::string>& extrac
   LauncherConfiguration configuration = ConfigurationFromResources(input.ReadResources(), launcher);
   configuration.console = input.IsConsole();
   for (const std::string& warning : configuration.warnings) std::fprintf(stderr, "vantrel-build: %s\n", warning.c_str());
-  std::optional<std::filesystem::path> directory;
-  if (extract) {
-    directory = PathFromText(*extract);
-    std::error_code error;
-    std::filesystem::create_directories(*directory, error);
-    if (error) throw BuildError(*extract + ": cannot create the directory");
-  }
+  ExtractedFileNames names = ExtractedNames(configuration);
+  std::string text = PrintConfiguration(configuration, extract ? &names : nullptr);
   // The extracted files are put in place only once all are written and the
   // configuration is out.
   OutputFiles outputs;
-  std::string text = PrintConfiguration(configuration, directory, &outputs);
+  if (extract) {
+    std::filesystem::path directory = PathFromText(*extract);
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) throw BuildError(*extract + ": cannot create the directory");
+    if (!configuration.icon.empty()) {
+      std::vector<std::uint8_t> file = IconFileFromResources(configuration.icon, resource_id::kIconGroup);
+      outputs.Add(directory / PathFromText(names.icon), file.data(), file.size());
+    }
+    for (std::size_t i = 0; i < configuration.archives.size(); ++i) {
+      const EmbeddedArchive& archive = configuration.archives[i];
+      outputs.Add(directory / PathFromText(names.archives[i]), archive.data.data(), archive.data.size())
+          .SetTime(archive.lastWriteTime);
+    }
+    if (!configuration.splashBitmap.empty()) {
+      std::vector<std::uint8_t> file = BitmapFileFromResource(configuration.splashBitmap);
+      outputs.Add(directory / PathFromText(names.splashBitmap), file.data(), file.size());
+    }
+  }
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0) throw BuildError("cannot write the configuration to standard output");
   outputs.CommitAll();

@@ -348,21 +348,21 @@ std::vector<std::uint8_t> LayOutDirectory(const std::vector<Resource>& resources
     std::size_t k = 0;
     for (std::size_t t = 0; t < types.size(); ++t) {
       if (types[t].key.IsName()) {
-        typeNameAt[t] = offset + static_cast<std::uint32_t>(strings.size());
-        strings.U16(static_cast<std::uint16_t>(types[t].key.name().size()));
-        strings.Utf16(types[t].key.name());
+        typeNameAt[t] = offset + static_cast<std::uint32_t>(strings.Size());
+        strings.U16(static_cast<std::uint16_t>(types[t].key.NameText().size()));
+        strings.Utf16(types[t].key.NameText());
       }
       for (const Name& n : types[t].names) {
         if (n.key.IsName()) {
-          nameNameAt[k] = offset + static_cast<std::uint32_t>(strings.size());
-          strings.U16(static_cast<std::uint16_t>(n.key.name().size()));
-          strings.Utf16(n.key.name());
+          nameNameAt[k] = offset + static_cast<std::uint32_t>(strings.Size());
+          strings.U16(static_cast<std::uint16_t>(n.key.NameText().size()));
+          strings.Utf16(n.key.NameText());
         }
         ++k;
       }
     }
   }
-  offset += static_cast<std::uint32_t>(strings.size());
+  offset += static_cast<std::uint32_t>(strings.Size());
   offset = AlignUp(offset, 8);
   dataOffsets.clear();
   for (const Resource& r : resources) {
@@ -417,9 +417,9 @@ std::vector<std::uint8_t> LayOutDirectory(const std::vector<Resource>& resources
     w.U32(resources[i].codePage);
     w.U32(0);
   }
-  w.Bytes(strings.bytes().data(), strings.size());
+  w.Bytes(strings.Contents().data(), strings.Size());
   w.AlignTo(8);
-  return std::move(w.bytes());
+  return std::move(w.Contents());
 }
 
 }  // namespace

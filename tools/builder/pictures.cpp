@@ -100,7 +100,7 @@ std::vector<std::uint8_t> BitmapFileFromResource(const std::vector<std::uint8_t>
   w.U32(0);
   w.U32(static_cast<std::uint32_t>(pixelsAt));
   w.Bytes(resource.data(), resource.size());
-  return std::move(w.bytes());
+  return std::move(w.Contents());
 }
 
 std::vector<Resource> IconResourcesFromFile(const std::vector<std::uint8_t>& file, std::uint16_t groupId,
@@ -147,7 +147,7 @@ std::vector<Resource> IconResourcesFromFile(const std::vector<std::uint8_t>& fil
   g.type = ResourceKey::Number(kRtGroupIcon);
   g.name = ResourceKey::Number(groupId);
   g.language = kNeutralLanguage;
-  g.data = std::move(group.bytes());
+  g.data = std::move(group.Contents());
   resources.push_back(std::move(g));
   return resources;
 }
@@ -179,5 +179,5 @@ std::vector<std::uint8_t> IconFileFromResources(const std::vector<Resource>& res
     images.push_back(image);
   }
   for (const Resource* image : images) w.Bytes(image->data.data(), image->data.size());
-  return std::move(w.bytes());
+  return std::move(w.Contents());
 }

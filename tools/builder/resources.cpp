@@ -7,7 +7,7 @@ namespace {
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 }  // namespace
 
-const std::u16string& ResourceKey::name() const {
+const std::u16string& ResourceKey::NameText() const {
   static const std::u16string kNone;
   return text ? *text : kNone;
 }

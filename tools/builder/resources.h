@@ -19,7 +19,7 @@ struct ResourceKey {
   }
   bool IsName() const { return text && !text->empty(); }
   // The name; empty for a number.
-  const std::u16string& name() const;
+  const std::u16string& NameText() const;
   bool operator==(const ResourceKey& other) const {
     if (IsName() != other.IsName()) return false;
     if (!IsName()) return id == other.id;

@@ -32,7 +32,7 @@ std::vector<Resource> MakeStringTableResources(const StringTable& table, CodePag
     r.type = ResourceKey::Number(kRtString);
     r.name = ResourceKey::Number(block);
     r.language = kNeutralLanguage;
-    r.data = std::move(w.bytes());
+    r.data = std::move(w.Contents());
     resources.push_back(std::move(r));
   }
   return resources;

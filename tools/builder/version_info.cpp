@@ -13,7 +13,7 @@ constexpr std::uint16_t kCodePage = 1252;
 // caller writes the value and children, then closes it with EndBlock.
 std::size_t BeginBlock(ByteWriter& w, std::uint16_t valueLength, std::uint16_t type, std::u16string_view key) {
   w.AlignTo(4);
-  std::size_t start = w.size();
+  std::size_t start = w.Size();
   w.U16(0);
   w.U16(valueLength);
   w.U16(type);
@@ -25,10 +25,10 @@ std::size_t BeginBlock(ByteWriter& w, std::uint16_t valueLength, std::uint16_t t
 // Every length of the format is 16-bit: a block, and with it the whole
 // version information, holds at most 65535 bytes.
 void EndBlock(ByteWriter& w, std::size_t start) {
-  if (w.size() - start > 0xFFFF) {
+  if (w.Size() - start > 0xFFFF) {
     throw BuildError("the version information is too long: its texts must fit in 65535 bytes together");
   }
-  w.PutU16At(start, static_cast<std::uint16_t>(w.size() - start));
+  w.PutU16At(start, static_cast<std::uint16_t>(w.Size() - start));
 }
 
 std::uint32_t High(const std::array<std::uint16_t, 4>& v) { return std::uint32_t{v[0]} << 16 | v[1]; }
@@ -101,7 +101,7 @@ std::vector<std::uint8_t> MakeVersionResource(const VersionInfo& info) {
   EndBlock(w, translation);
   EndBlock(w, varInfo);
   EndBlock(w, root);
-  return std::move(w.bytes());
+  return std::move(w.Contents());
 }
 
 std::optional<VersionInfo> ReadVersionResource(const std::vector<std::uint8_t>& b) {
