@@ -38,6 +38,7 @@ struct LauncherConfig {
   std::int32_t stdErrMode = 0;
   std::string stdOutFile;
   std::string stdErrFile;
+  std::string restartExitCodes;  // "3,17,-1": see runtime/restart_rules.h
 
   std::int32_t extractionMode = 0;  // 0 executable's directory, 1 subdirectory, else temporary directory
   bool deleteExtractedOnExit = false;

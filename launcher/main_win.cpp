@@ -11,6 +11,7 @@
 #include "base/process.h"
 #include "config/configuration.h"
 #include "runtime/java_vm.h"
+#include "runtime/restart.h"
 #include "service/service.h"
 #include "ui/messages.h"
 #include "ui/single_instance.h"
@@ -86,8 +87,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // (System.exit ends the process in the exit hook, which starts the
   // clean-up itself), the archives go once the process has ended.
   ScheduleArchiveRemoval();
+  // A launch that failed has been reported: its code asks for no restart.
   if (!started) return -1;  // the system releases the mutex
   ReleaseSingleInstanceMutex();
+  RestartIfAsked(mainReturned ? 0 : 0xFFFFFFFF);
   if (!mainReturned) std::exit(-1);
   return 0;
 }

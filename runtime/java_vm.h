@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "runtime/java_calls.h"
 
 // Finds and loads a Java runtime and creates the VM; true only when the VM
@@ -21,6 +23,9 @@ void StopJavaVM(void (*beforeUnload)() = nullptr);
 // is kept empty (a return to it is then refused) and gives true; a failure
 // to read it is reported with the file-access message and gives false.
 [[nodiscard]] bool SaveStartDirectory();
+
+// The directory SaveStartDirectory kept; empty when it kept none.
+const std::string& StartDirectory();
 
 // Makes the configured working directory current (early: before the runtime
 // is searched), or on the late call with restoreStartDirectory the directory

@@ -28,8 +28,9 @@ namespace {
 
 constexpr std::size_t kRuntimePathSize = kPathBufferSize;
 
-// The directory the launcher started in, for restore-start-directory; empty
-// when it was longer than the system's path limit. Main thread only.
+// The directory the launcher started in, for restore-start-directory and a
+// restart; empty when it was longer than the system's path limit. Written by
+// the main thread before any other thread starts.
 std::string startDirectory;
 
 // The directory current when the VM was created, against which it resolved
@@ -382,6 +383,8 @@ bool SaveStartDirectory() {
   ReportFileAccessFailure(nullptr, "CURRENT_DIR");
   return false;
 }
+
+const std::string& StartDirectory() { return startDirectory; }
 
 bool ChangeWorkingDirectory(bool early) {
   const LauncherConfig& config = launcherConfig;

@@ -1,12 +1,13 @@
 #include "runtime/restart_rules.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-// The longest history written: kMaxRestartsInWindow times of 20 digits and
+// The longest history written: kMaxRestartsInWindow times of 10 digits and
 // the commas between them.
-constexpr std::size_t kMaxHistoryLength = kMaxRestartsInWindow * 21 - 1;
+constexpr std::size_t kMaxHistoryLength = kMaxRestartsInWindow * 11 - 1;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -61,7 +62,7 @@ bool ParseExitCodeList(std::string_view text, std::vector<std::uint32_t>* codes)
   }
 }
 
-bool ParseRestartHistory(std::string_view text, std::uint64_t now, std::vector<std::uint64_t>* times) {
+bool ParseRestartHistory(std::string_view text, std::uint32_t now, std::vector<std::uint32_t>* times) {
   times->clear();
   if (text.size() > kMaxHistoryLength) return false;
   while (!text.empty()) {
@@ -71,35 +72,49 @@ bool ParseRestartHistory(std::string_view text, std::uint64_t now, std::vector<s
       times->clear();
       return false;
     }
-    times->push_back(time);
+    times->push_back(static_cast<std::uint32_t>(time));
     if (!text.empty()) text.remove_prefix(1);
   }
   return true;
 }
 
 RestartDecision DecideRestart(const std::vector<std::uint32_t>& codes, std::uint32_t exitCode,
-                              std::string_view history, std::uint64_t now) {
-  RestartDecision decision{false, {}, "exit code " + SignedText(exitCode)};
-  std::string& say = decision.explanation;
-  if (std::find(codes.begin(), codes.end(), exitCode) == codes.end()) {
-    say += " is not in restart-exit-codes: no restart";
-    return decision;
-  }
-  say += " is in restart-exit-codes";
-  std::vector<std::uint64_t> times;
-  if (!ParseRestartHistory(history, now, &times)) say += " (restart history unreadable, taken as none)";
-  std::erase_if(times, [now](std::uint64_t time) { return now - time >= kRestartWindowSeconds; });
-  std::string window = " within " + std::to_string(kRestartWindowSeconds) + " s";
-  if (times.size() >= kMaxRestartsInWindow) {
-    say += ", but " + std::to_string(times.size()) + " restarts" + window + " already: no restart";
-    return decision;
-  }
+                              std::string_view history, std::uint32_t now) {
+  RestartDecision decision{false, {}, exitCode, false, false, 0};
+  decision.listed = std::find(codes.begin(), codes.end(), exitCode) != codes.end();
+  if (!decision.listed) return decision;
+  std::vector<std::uint32_t> times;
+  decision.historyUnreadable = !ParseRestartHistory(history, now, &times);
+  times.erase(std::remove_if(times.begin(), times.end(),
+                             [now](std::uint32_t time) { return now - time >= kRestartWindowSeconds; }),
+              times.end());
+  decision.restarts = times.size();
+  if (times.size() >= kMaxRestartsInWindow) return decision;
   times.push_back(now);
-  for (std::uint64_t time : times) {
+  decision.restarts = times.size();
+  for (std::uint32_t time : times) {
     if (!decision.history.empty()) decision.history += ',';
-    decision.history += std::to_string(time);
+    char digits[10];
+    char* first = std::end(digits);
+    do {
+      *--first = static_cast<char>('0' + time % 10);
+      time /= 10;
+    } while (time != 0);
+    decision.history.append(first, std::end(digits));
   }
   decision.restart = true;
-  say += ": restart " + std::to_string(times.size()) + " of at most " + std::to_string(kMaxRestartsInWindow) + window;
   return decision;
+}
+
+std::string ExplainRestart(const RestartDecision& decision) {
+  std::string say = "exit code " + SignedText(decision.exitCode);
+  if (!decision.listed) return say + " is not in restart-exit-codes: no restart";
+  say += " is in restart-exit-codes";
+  if (decision.historyUnreadable) say += " (restart history unreadable, taken as none)";
+  std::string window = " within " + std::to_string(kRestartWindowSeconds) + " s";
+  if (!decision.restart) {
+    return say + ", but " + std::to_string(decision.restarts) + " restarts" + window + " already: no restart";
+  }
+  return say + ": restart " + std::to_string(decision.restarts) + " of at most " +
+         std::to_string(kMaxRestartsInWindow) + window;
 }

@@ -10,14 +10,15 @@
 // restarts crosses processes in an environment variable: the start times of
 // the earlier restarts, in seconds, comma separated ("4711,4730"), newest
 // last. The clock is the caller's; it must be one that every process shares
-// and that a change of the date does not move (GetTickCount64() / 1000).
+// and that a change of the date does not move (GetTickCount() / 1000). Times
+// are 32-bit: a 32-bit launcher then formats them without 64-bit division.
 
 constexpr const char* kRestartHistoryVariable = "VANTREL_RESTARTS";
 
 // At most this many restarts within any kRestartWindowSeconds: an application
 // that fails at once every time is not started over and over.
 constexpr std::size_t kMaxRestartsInWindow = 5;
-constexpr std::uint64_t kRestartWindowSeconds = 60;
+constexpr std::uint32_t kRestartWindowSeconds = 60;
 
 // The stored list of exit codes ("3,17,-1": decimal numbers, a minus sign
 // allowed, separated by commas, spaces around them allowed; empty: none) as
@@ -30,12 +31,16 @@ bool ParseExitCodeList(std::string_view text, std::vector<std::uint32_t>* codes)
 // decimal numbers (none above now) separated by single commas, such as a text
 // another program or a user left, is read as no history at all: false, with
 // times emptied.
-bool ParseRestartHistory(std::string_view text, std::uint64_t now, std::vector<std::uint64_t>* times);
+bool ParseRestartHistory(std::string_view text, std::uint32_t now, std::vector<std::uint32_t>* times);
 
 struct RestartDecision {
   bool restart;
-  std::string history;      // for the new copy's environment when restart is true
-  std::string explanation;  // one line for the troubleshooting log
+  std::string history;  // for the new copy's environment when restart is true
+  // What ExplainRestart says.
+  std::uint32_t exitCode;
+  bool listed;
+  bool historyUnreadable;
+  std::size_t restarts;  // within the window: before this one, or with it when restarting
 };
 
 // Whether a process that ended with exitCode is started again: the code is
@@ -43,4 +48,8 @@ struct RestartDecision {
 // the last kRestartWindowSeconds. The new history holds those restarts and
 // this one (now).
 RestartDecision DecideRestart(const std::vector<std::uint32_t>& codes, std::uint32_t exitCode,
-                              std::string_view history, std::uint64_t now);
+                              std::string_view history, std::uint32_t now);
+
+// The decision as one line for the troubleshooting log. Apart from
+// DecideRestart so that a launcher that logs nothing carries none of it.
+std::string ExplainRestart(const RestartDecision& decision);

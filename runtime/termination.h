@@ -5,8 +5,9 @@
 #include "runtime/jni_types.h"
 
 // The VM's "exit" hook: the launcher's last clean-up (console hook, clean-up
-// child, single-instance mutex, then the before-exit action), then the C
-// runtime's exit with the code. Runs on the VM thread that exits.
+// child, single-instance mutex, then the before-exit action) and a restart
+// when the code asks for one, then the C runtime's exit with the code. Runs
+// on the VM thread that exits.
 void JNICALL ExitHook(jint code) noexcept;
 
 // The VM's "abort" hook: shows the abort with the captured output, does the

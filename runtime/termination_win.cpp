@@ -5,6 +5,7 @@
 #include "archives/archives.h"
 #include "runtime/java_runtime.h"
 #include "runtime/output_capture.h"
+#include "runtime/restart.h"
 #include "ui/messages.h"
 #include "ui/single_instance.h"
 
@@ -30,6 +31,7 @@ void SetBeforeExit(void (*action)()) { beforeExit = action; }
 void JNICALL ExitHook(jint code) noexcept {
   if (javaRuntime.consoleHook != nullptr) UnhookWindowsHookEx(javaRuntime.consoleHook);
   FinishLauncher();
+  RestartIfAsked(static_cast<std::uint32_t>(code));
   std::exit(code);
 }
 

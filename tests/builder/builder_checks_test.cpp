@@ -288,4 +288,42 @@ TEST_F(BuilderCheckTest, ManifestsEditedByOtherToolsAreReadForTheirSettings) {
   EXPECT_EQ(Slurp(dir_ / "again.exe"), Slurp(dir_ / "built.exe"));
 }
 
+// restart-exit-codes: full 32-bit codes, stored as the signed numbers the
+// launcher compares; --print gives the array back, and a build from it is
+// the same launcher.
+TEST_F(BuilderCheckTest, RestartExitCodesAreThirtyTwoBitIntegers) {
+  const char* problem = "must be an array of integers from -2147483648 to 4294967295";
+  for (const char* value : {"3", "[\"3\"]", "[3, 4294967296]", "[-2147483649]", "[3.0]", "[[3]]"}) {
+    ExpectRefused(std::string("main-class = \"a.Main\"\nrestart-exit-codes = ") + value + "\n",
+                  std::string("{}/app.toml:2: restart-exit-codes: ") + problem);
+  }
+  struct Case {
+    const char* value;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"[3, 17, -1]", "[3, 17, -1]"},
+      {"[4294967295, 0xC0000005, 2147483647, -2147483648, 0]", "[-1, -1073741819, 2147483647, -2147483648, 0]"},
+      {"[]", "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Spit(dir_ / "app.toml", std::string("main-class = \"a.Main\"\nrestart-exit-codes = ") + c.value + "\n");
+    Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "built.exe");
+    ASSERT_EQ(r.code, 0) << r.err;
+    Result printed = Builder("--print built.exe");
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    EXPECT_NE(printed.out.find(std::string("\nrestart-exit-codes = ") + c.printed + "\n"), std::string::npos)
+        << printed.out;
+    Spit(dir_ / "again.toml", printed.out);
+    ASSERT_EQ(Build(Base("i686"), dir_ / "again.toml", dir_ / "again.exe").code, 0);
+    EXPECT_EQ(Slurp(dir_ / "again.exe"), Slurp(dir_ / "built.exe"));
+  }
+  // A starter configuration holds the key with its default and what it does.
+  Result starter = Builder("--new a.Main");
+  EXPECT_NE(starter.out.find("# Exit codes after which the launcher starts the application again, e.g. [3]:\n"),
+            std::string::npos);
+  EXPECT_NE(starter.out.find("\nrestart-exit-codes = []\n"), std::string::npos) << starter.out;
+}
+
 }  // namespace

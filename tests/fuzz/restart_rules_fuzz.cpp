@@ -20,10 +20,10 @@ namespace {
 
 // The format read plainly: at most the allowed number of decimal numbers,
 // each at most now, separated by single commas, within the length limit.
-bool ReadHistoryPlainly(const std::string& text, std::uint64_t now, std::vector<std::uint64_t>* times) {
+bool ReadHistoryPlainly(const std::string& text, std::uint32_t now, std::vector<std::uint32_t>* times) {
   times->clear();
   if (text.empty()) return true;
-  if (text.size() > kMaxRestartsInWindow * 21 - 1) return false;
+  if (text.size() > kMaxRestartsInWindow * 11 - 1) return false;
   std::size_t start = 0;
   for (;;) {
     std::size_t comma = text.find(',', start);
@@ -31,38 +31,38 @@ bool ReadHistoryPlainly(const std::string& text, std::uint64_t now, std::vector<
     if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos) return false;
     std::size_t first = entry.find_first_not_of('0');
     std::string digits = first == std::string::npos ? "0" : entry.substr(first);
-    if (digits.size() > 20) return false;
-    if (digits.size() == 20 && digits > "18446744073709551615") return false;
+    if (digits.size() > 10) return false;
+    if (digits.size() == 10 && digits > "4294967295") return false;
     std::uint64_t value = std::strtoull(digits.c_str(), nullptr, 10);
     if (value > now) return false;
-    times->push_back(value);
+    times->push_back(static_cast<std::uint32_t>(value));
     if (times->size() > kMaxRestartsInWindow) return false;
     if (comma == std::string::npos) return true;
     start = comma + 1;
   }
 }
 
-void CheckHistory(const std::string& text, std::uint64_t now) {
-  std::vector<std::uint64_t> times{1};
+void CheckHistory(const std::string& text, std::uint32_t now) {
+  std::vector<std::uint32_t> times{1};
   bool valid = ParseRestartHistory(text, now, &times);
-  std::vector<std::uint64_t> expected;
+  std::vector<std::uint32_t> expected;
   if (valid != ReadHistoryPlainly(text, now, &expected)) std::abort();
   if (!valid) expected.clear();
   if (times != expected) std::abort();
 
   std::size_t recent = 0;
-  for (std::uint64_t time : times) recent += now - time < kRestartWindowSeconds ? 1 : 0;
+  for (std::uint32_t time : times) recent += now - time < kRestartWindowSeconds ? 1 : 0;
   RestartDecision decision = DecideRestart({3}, 3, text, now);
   if (decision.restart != (recent < kMaxRestartsInWindow)) std::abort();
-  if (decision.explanation.empty()) std::abort();
+  if (ExplainRestart(decision).empty()) std::abort();
   if (!decision.restart) {
     if (!decision.history.empty()) std::abort();
     return;
   }
-  std::vector<std::uint64_t> written;
+  std::vector<std::uint32_t> written;
   if (!ParseRestartHistory(decision.history, now, &written)) std::abort();
   if (written.size() != recent + 1 || written.back() != now) std::abort();
-  for (std::uint64_t time : written) {
+  for (std::uint32_t time : written) {
     if (now - time >= kRestartWindowSeconds) std::abort();
   }
   if (DecideRestart({3}, 4, text, now).restart) std::abort();
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (size < 5) return 0;
-  std::uint64_t now = data[1] | data[2] << 8 | data[3] << 16 | static_cast<std::uint64_t>(data[4]) << 24;
+  std::uint32_t now = data[1] | data[2] << 8 | data[3] << 16 | static_cast<std::uint32_t>(data[4]) << 24;
   CheckHistory(std::string(reinterpret_cast<const char*>(data + 5), size - 5), now);
   return 0;
 }

@@ -47,7 +47,7 @@ TEST(ParseRestartHistory, TakesOnlyWhatItWrites) {
   struct Case {
     std::string text;
     bool valid;
-    std::vector<std::uint64_t> times;
+    std::vector<std::uint32_t> times;
   };
   const Case cases[] = {
       {"", true, {}},
@@ -64,13 +64,14 @@ TEST(ParseRestartHistory, TakesOnlyWhatItWrites) {
       {"4711 ", false, {}},
       {"-4711", false, {}},
       {"47a1", false, {}},
+      {"4294967296", false, {}},
       {"18446744073709551616", false, {}},
-      {std::string(104, '0'), true, {0}},
-      {std::string(105, '0'), false, {}},
+      {std::string(54, '0'), true, {0}},
+      {std::string(55, '0'), false, {}},
       {std::string("47\0" "11", 5), false, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::uint64_t> times{42};
+    std::vector<std::uint32_t> times{42};
     EXPECT_EQ(ParseRestartHistory(c.text, 5000, &times), c.valid) << "[" << c.text << "]";
     EXPECT_EQ(times, c.times) << "[" << c.text << "]";
   }
@@ -112,7 +113,7 @@ TEST(DecideRestart, RestartsListedCodesAtMostFiveTimesAMinute) {
     RestartDecision decision = DecideRestart(codes, c.exitCode, c.history, 1000);
     EXPECT_EQ(decision.restart, c.restart) << c.exitCode << " [" << c.history << "]";
     EXPECT_EQ(decision.history, c.newHistory) << c.exitCode << " [" << c.history << "]";
-    EXPECT_EQ(decision.explanation, c.explanation) << c.exitCode << " [" << c.history << "]";
+    EXPECT_EQ(ExplainRestart(decision), c.explanation) << c.exitCode << " [" << c.history << "]";
   }
 }
 
@@ -122,7 +123,7 @@ TEST(DecideRestart, StopsALoopOfQuickFailures) {
   const std::vector<std::uint32_t> codes{3};
   std::string history;
   int runs = 1;
-  for (std::uint64_t now = 100;; now += 2, ++runs) {
+  for (std::uint32_t now = 100;; now += 2, ++runs) {
     RestartDecision decision = DecideRestart(codes, 3, history, now);
     if (!decision.restart) break;
     history = decision.history;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "config/scramble.h"
+#include "runtime/restart_rules.h"
 #include "tools/builder/cp1252.h"
 
 namespace {
@@ -56,6 +57,17 @@ std::string PrintedValue(const LauncherConfiguration& c, const Setting& s) {
         if (text == choice.stored) return Quote(choice.name);
       }
       return std::to_string(std::atoi(text.c_str()));
+    case Kind::kExitCodes: {
+      // A list the launcher cannot read is no list to it either.
+      std::vector<std::uint32_t> codes;
+      ParseExitCodeList(text, &codes);
+      std::string list;
+      for (std::uint32_t code : codes) {
+        list += list.empty() ? "" : ", ";
+        list += std::to_string(static_cast<std::int32_t>(code));
+      }
+      return "[" + list + "]";
+    }
     case Kind::kMainClass:
       return Quote(StoredToUtf8(c, DescrambleText(text.c_str())));
     case Kind::kVersionText:

@@ -392,6 +392,21 @@ class ConfigurationReader {
         if (!ok) Fail(node.source(), key, "must list search steps from \"0\" to \"8\", each at most once");
         return text;
       }
+      case Kind::kExitCodes: {
+        // Stored as the launcher compares them: 4294967295 and -1 are one code.
+        const char* problem = "must be an array of integers from -2147483648 to 4294967295";
+        const toml::array* list = node.as_array();
+        if (list == nullptr) Fail(node.source(), key, problem);
+        std::string text;
+        for (const toml::node& item : *list) {
+          const auto* value = item.as_integer();
+          if (value == nullptr || value->get() < INT32_MIN || value->get() > UINT32_MAX) Fail(item.source(), key, problem);
+          if (!text.empty()) text += ',';
+          text += std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value->get())));
+        }
+        if (text.size() > 65535) Fail(node.source(), key, "is longer than 65535 characters");
+        return text;
+      }
       case Kind::kMessage:
       case Kind::kMessageArg: {
         std::string text = AnsiText(node, key);

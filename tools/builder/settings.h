@@ -16,6 +16,7 @@ enum class Kind {
   kMainClass,      // a Java class name, stored scrambled
   kJniVersion,     // "0x" and hexadecimal digits
   kSearchOrder,    // the runtime search steps 0..8, each at most once
+  kExitCodes,      // an array of 32-bit integers, stored "3,-1"
   kMessage,        // printf format with no argument
   kMessageArg,     // printf format with at most one %s
   kBuildFile,      // a file read when building
