@@ -3,22 +3,22 @@
 #
 # vantrel_layer(FOLDER [DEPENDS FOLDER...] [PORTABLE SOURCES...] [WINDOWS SOURCES...])
 #
-# makes vantrel_FOLDER from FOLDER/SOURCES: the portable ones everywhere, the
-# Windows ones in a Windows tree. The library compiles against an include
-# view of its own, layers/FOLDER in the build tree, that holds links to
-# FOLDER and the folders it may use and nothing else: an #include that runs
-# up or sideways fails to compile. Layers must be made bottom up.
-# VANTREL_LAYERS lists the libraries made, bottom up.
+# makes vantrel_FOLDER_portable from the PORTABLE sources of FOLDER, in
+# every tree (also the builder's, which uses them), and in a Windows tree
+# vantrel_FOLDER from its WINDOWS sources, linked with the former. The
+# libraries compile against an include view of their own, layers/FOLDER in
+# the build tree, that holds links to FOLDER and the folders it may use and
+# nothing else: an #include that runs up or sideways fails to compile.
+# Layers must be made bottom up. VANTREL_LAYERS lists the libraries made,
+# bottom up.
 
 set(VANTREL_LAYERS "")
+get_filename_component(VANTREL_LAYER_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 
 function(vantrel_layer folder)
   cmake_parse_arguments(PARSE_ARGV 1 layer "" "" "DEPENDS;PORTABLE;WINDOWS")
-  set(sources ${layer_PORTABLE})
-  if(WIN32)
-    list(APPEND sources ${layer_WINDOWS})
-  endif()
-  list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/${folder}/)
+  list(TRANSFORM layer_PORTABLE PREPEND ${VANTREL_LAYER_ROOT}/${folder}/)
+  list(TRANSFORM layer_WINDOWS PREPEND ${VANTREL_LAYER_ROOT}/${folder}/)
 
   # Everything this layer may include: itself and the closure of its uses.
   set(visible ${folder})
@@ -36,23 +36,37 @@ function(vantrel_layer folder)
   file(MAKE_DIRECTORY ${view})
   foreach(name IN LISTS visible)
     if(NOT EXISTS ${view}/${name})
-      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${name} ${view}/${name} SYMBOLIC)
+      file(CREATE_LINK ${VANTREL_LAYER_ROOT}/${name} ${view}/${name} SYMBOLIC)
     endif()
   endforeach()
 
-  if(NOT sources)
-    # Nothing of this layer builds here (a Windows-only folder natively).
-    return()
+  # Each library is linked with those of the layers below that build here
+  # (a Windows-only layer in between is skipped natively).
+  set(made "")
+  if(layer_PORTABLE)
+    set(target vantrel_${folder}_portable)
+    add_library(${target} STATIC ${layer_PORTABLE})
+    target_include_directories(${target} PUBLIC ${view})
+    foreach(used IN LISTS visible)
+      if(NOT used STREQUAL folder AND TARGET vantrel_${used}_portable)
+        target_link_libraries(${target} PUBLIC vantrel_${used}_portable)
+      endif()
+    endforeach()
+    list(APPEND made ${target})
   endif()
-  set(target vantrel_${folder})
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${view})
-  # Linked against every layer below it that builds here (a Windows-only
-  # layer in between is skipped natively).
-  foreach(used IN LISTS visible)
-    if(NOT used STREQUAL folder AND TARGET vantrel_${used})
-      target_link_libraries(${target} PUBLIC vantrel_${used})
+  if(WIN32 AND layer_WINDOWS)
+    set(target vantrel_${folder})
+    add_library(${target} STATIC ${layer_WINDOWS})
+    target_include_directories(${target} PUBLIC ${view})
+    if(layer_PORTABLE)
+      target_link_libraries(${target} PUBLIC vantrel_${folder}_portable)
     endif()
-  endforeach()
-  set(VANTREL_LAYERS ${VANTREL_LAYERS} ${target} PARENT_SCOPE)
+    foreach(used IN LISTS visible)
+      if(NOT used STREQUAL folder AND TARGET vantrel_${used})
+        target_link_libraries(${target} PUBLIC vantrel_${used})
+      endif()
+    endforeach()
+    list(APPEND made ${target})
+  endif()
+  set(VANTREL_LAYERS ${VANTREL_LAYERS} ${made} PARENT_SCOPE)
 endfunction()

@@ -19,9 +19,9 @@
 #    aligned where it lives. It keeps no frame pointer either
 #    (-fomit-frame-pointer, as x86_64 code does by default): a register more
 #    and no frame set-up in each function, about 1 KB in all.
-#  - The objects also carry ordinary code (-ffat-lto-objects): the tests
-#    link them without link-time optimisation (-fno-lto, tests/CMakeLists.txt),
-#    which mixing optimised objects with theirs would need.
+#  - The objects also carry ordinary code (-ffat-lto-objects): the tests and
+#    the builder link them without link-time optimisation (-fno-lto), which
+#    mixing optimised objects with theirs would need.
 set(VANTREL_PRODUCT_COMPILE_OPTIONS -Os -flto -ffat-lto-objects -ffunction-sections -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0 -Wall -Wextra)
 set(VANTREL_PRODUCT_LINK_OPTIONS -Os -flto -flto-partition=one -static -Wl,--gc-sections -mwindows -s)
@@ -77,6 +77,8 @@ add_custom_command(TARGET vantrel POST_BUILD
 # The configuration builder (bin/vantrel-build.exe) and, through a host copy
 # of it, vantrel_configure_launcher() for configured launchers.
 add_subdirectory(tools/builder)
+# vantrel-build links the layers' portable libraries as ordinary code.
+target_link_options(vantrel-build PRIVATE -fno-lto)
 include(VantrelConfigureLauncher)
 
 # The example application's launcher, made by the builder from its TOML file:

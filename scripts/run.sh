@@ -54,7 +54,7 @@ scripts/build.sh i686
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-run.XXXXXX")
 cleanup() {
-  tests/harness/wine-session stop "$session" || true
+  tests/support/harness/wine-session stop "$session" || true
   rm -rf "$session"
 }
 trap cleanup EXIT
@@ -62,11 +62,11 @@ trap 'exit 130' INT TERM
 
 if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
   echo "== starting Wine on display $DISPLAY"
-  tests/harness/wine-session start "$session" "$DISPLAY" >/dev/null
+  tests/support/harness/wine-session start "$session" "$DISPLAY" >/dev/null
   watch_options=(--timeout 0 --close none)
 else
   echo "== starting Wine on a private Xvfb display"
-  tests/harness/wine-session start "$session" >/dev/null
+  tests/support/harness/wine-session start "$session" >/dev/null
   watch_options=(--timeout "${VANTREL_RUN_TIMEOUT_MS:-120000}" --close ok)
 fi
 
@@ -95,12 +95,12 @@ if [[ ${VANTREL_RUN_NO_JAVA:-0} != 1 ]]; then
   for entry in "$key|CurrentVersion|1.8" "$key\1.8|JavaHome|$java_home" \
                "$key\1.8|RuntimeLib|$runtime_lib"; do
     IFS='|' read -r name value data <<<"$entry"
-    tests/harness/wine-run --session "$session" reg add "$name" /v "$value" /d "$data" /f /reg:32 >/dev/null
+    tests/support/harness/wine-run --session "$session" reg add "$name" /v "$value" /d "$data" /f /reg:32 >/dev/null
   done
 fi
 echo "== running $launcher (configured from examples/tamo/tamo.toml)"
 # In the background, so that an interrupt runs the clean-up at once.
-tests/harness/wine-run --session "$session" build/i686/bin/vtwatch.exe "${watch_options[@]}" \
+tests/support/harness/wine-run --session "$session" build/i686/bin/vtwatch.exe "${watch_options[@]}" \
   -- "$launcher_windows_path" "$@" &
 status=0
 wait $! || status=$?

@@ -12,14 +12,15 @@ cd "$root"
 
 scripts/build.sh
 
-# The real-vm tests of a tree as its CTest log reports them: how many
-# passed, were skipped or failed, or that the tier did not run.
+# The real-vm tests of a tree (one per GoogleTest case) as its CTest log
+# reports them: how many passed, were skipped or failed, or that the tier did
+# not run.
 real_vm_summary() {
   local tree=$1 log=$2 name line passed=0 skipped=0 other=0
   local names
   names=$(cd "build/$tree" && ctest -N -L real-vm -FA '.*' | sed -n 's/^ *Test *#[0-9]*: //p')
   for name in $names; do
-    line=$(grep -E "Test +#[0-9]+: $name " "$log" | tail -n 1 || true)
+    line=$(grep -E "Test +#[0-9]+: " "$log" | grep -F -- ": $name " | tail -n 1 || true)
     case $line in
       *Passed*) passed=$((passed + 1)) ;;
       *Skipped*) skipped=$((skipped + 1)) ;;

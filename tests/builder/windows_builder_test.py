@@ -3,7 +3,7 @@
 
 windows_builder_test.py WINE_RUN_SESSION BUILDER BASE WORK
 
-Runs BUILDER through tests/harness/wine-run in the session WINE_RUN_SESSION
+Runs BUILDER through tests/support/harness/wine-run in the session WINE_RUN_SESSION
 and checks what a user sees: the system's reason when the output cannot be
 replaced, no launcher left when the depfile fails, a class name beyond
 ASCII given to --new, and the base launcher found through a symbolic link
@@ -30,7 +30,7 @@ def windows_path(path):
 
 def main(session, builder, base, work):
     builder, base, work = os.path.abspath(builder), os.path.abspath(base), os.path.abspath(work)
-    wine_run = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness", "wine-run"), "--session", session]
+    wine_run = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "harness", "wine-run"), "--session", session]
 
     def run(*arguments):
         result = subprocess.run(wine_run + list(arguments), cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,

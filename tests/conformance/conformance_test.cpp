@@ -1,7 +1,7 @@
 // JNI scenarios run against a Java runtime and compared with what the real
 // runtime does. On Linux they run against Debian's OpenJDK, which fixes the
 // expectations below; on Windows, under Wine, against the test runtime
-// (tests/jvm), which must give the same results, and against the real
+// (tests/support/jvm), which must give the same results, and against the real
 // runtime of VANTREL_REAL_JAVA_VM, whose own results are listed where they
 // differ (kRealVmResults). README.md tables them all.
 
@@ -350,7 +350,7 @@ const Expected kScenarios[] = {
      0},
 };
 
-// What the real runtime under Wine (tests/harness/real_java_vm.h) gives where
+// What the real runtime under Wine (tests/support/harness/real_java_vm.h) gives where
 // it differs from OpenJDK. The reasons, one per kind:
 // - hooks: its "vfprintf" and "abort" hooks are accepted and never called,
 //   so the "vfprintf:" lines stay empty and nothing aborts.
@@ -564,9 +564,13 @@ TEST_P(Conformance, RuntimeBehavesAsTheRealOne) {
   EXPECT_EQ(result.exitCode, expected.exitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, Conformance, testing::ValuesIn(kScenarios),
-                         [](const testing::TestParamInfo<Expected>& info) {
-                           return std::string(info.param.scenario);
-                         });
+std::string ScenarioName(const testing::TestParamInfo<Expected>& info) { return info.param.scenario; }
+
+// Named apart from the test runtime's cases, which a Windows tree also runs.
+#ifdef VANTREL_CONFORMANCE_REAL_VM
+INSTANTIATE_TEST_SUITE_P(RealVmScenarios, Conformance, testing::ValuesIn(kScenarios), ScenarioName);
+#else
+INSTANTIATE_TEST_SUITE_P(Scenarios, Conformance, testing::ValuesIn(kScenarios), ScenarioName);
+#endif
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "base/unique_handle.h"
 #include "tests/conformance/runner_platform.h"
 #ifdef VANTREL_CONFORMANCE_REAL_VM
-#include "tests/harness/real_java_vm.h"
+#include "tests/support/harness/real_java_vm.h"
 #endif
 
 namespace {

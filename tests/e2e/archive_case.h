@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/resource_ids.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 struct ZipMember {
   std::string name;

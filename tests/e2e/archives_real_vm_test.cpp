@@ -12,7 +12,7 @@
 #include "real_java_vm.h"
 #include "tests/e2e/archive_case.h"
 #include "tests/e2e/launcher_case.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

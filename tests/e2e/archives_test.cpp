@@ -13,7 +13,7 @@
 #include "archive_launchers.h"
 #include "base/unique_handle.h"
 #include "tests/e2e/launcher_case.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

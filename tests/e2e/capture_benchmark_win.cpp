@@ -11,7 +11,7 @@
 // 1 s added). A figure, not a test: nothing here fails on a slow machine.
 //
 // usage: capture_benchmark.exe [MEGABYTES (50)] [RUNS (1)] [MESSAGES (10000)]
-//        (under Wine: tests/harness/wine-run)
+//        (under Wine: tests/support/harness/wine-run)
 
 #include "base/windows_api.h"
 
@@ -27,7 +27,7 @@
 #include "config/resource_ids.h"
 #include "runtime/output_capture.h"
 #include "tests/e2e/launcher_case.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

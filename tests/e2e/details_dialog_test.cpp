@@ -10,7 +10,7 @@
 #include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
 #include "tests/e2e/painted_message.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

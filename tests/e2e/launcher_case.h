@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "config/resource_ids.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 constexpr DWORD kTimeoutMs = 60000;
 constexpr DWORD kFailureExitCode = 0xFFFFFFFF;

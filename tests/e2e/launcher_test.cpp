@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/e2e/launcher_case.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

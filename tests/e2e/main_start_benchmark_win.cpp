@@ -6,7 +6,7 @@
 // time of writing less the process's creation time is the figure. A figure,
 // not a test: nothing here fails on a slow machine.
 //
-// usage: main_start_benchmark.exe [RUNS]   (under Wine: tests/harness/wine-run)
+// usage: main_start_benchmark.exe [RUNS]   (under Wine: tests/support/harness/wine-run)
 
 #include "base/windows_api.h"
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/real_java_vm.h"
-#include "tools/watch/watch.h"
+#include "tests/support/harness/real_java_vm.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/resource_ids.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 struct MessagePixels {
   int width = 0;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/unique_handle.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 struct PromptResult {
   DWORD exitCode = 0;  // cmd's own exit code

@@ -1,7 +1,7 @@
 # The real-VM tier (label real-vm): launchers configured by the builder from
 # the TOML files of real_vm/, as a user builds them, running real bytecode
 # compiled here from real_vm/java on the real Java runtime that
-# VANTREL_REAL_JAVA_VM names (tests/harness/real_java_vm.h). Each test copies
+# VANTREL_REAL_JAVA_VM names (tests/support/harness/real_java_vm.h). Each test copies
 # that runtime into its application folder as jre\bin\server\jvm.dll.
 find_program(VANTREL_JAVAC javac HINTS /usr/lib/jvm/java-17-openjdk-amd64/bin)
 find_program(VANTREL_JAR jar HINTS /usr/lib/jvm/java-17-openjdk-amd64/bin)
@@ -40,7 +40,7 @@ add_custom_target(real_vm_classes ALL DEPENDS ${real_vm_jars} ${real_vm_out}/loo
 # The launchers; those with an embedded archive name it by its path in this tree.
 set(REAL_VM_EMBEDDED_JAR ${real_vm_out}/embedded.jar)
 set(real_vm_launchers)
-foreach(name tamo report report_files report_unchanged ending console)
+foreach(name tamo report report_files report_unchanged ending ending_console)
   vantrel_configure_launcher(real_vm_${name} ${CMAKE_CURRENT_SOURCE_DIR}/real_vm/${name}.toml)
   list(APPEND real_vm_launchers real_vm_${name})
 endforeach()
@@ -62,13 +62,11 @@ vantrel_scramble(real_vm_loading_directory "com.example.realvm.Loading")
 target_compile_definitions(real_vm_application_e2e PRIVATE
   REAL_VM_LOADING_DIRECTORY="${real_vm_loading_directory}")
 
-# The service, in a Wine session of its own that logs the event-log channel.
+# The service, in the session whose services log the eventlog channel.
 add_executable(real_vm_service_e2e real_vm_service_test.cpp ${VANTREL_HARNESS_DIR}/real_vm_main.cpp)
 target_link_libraries(real_vm_service_e2e PRIVATE GTest::gtest vantrel_watch)
 target_include_directories(real_vm_service_e2e PRIVATE ${CMAKE_SOURCE_DIR} ${VANTREL_HARNESS_DIR})
 target_link_options(real_vm_service_e2e PRIVATE -static)
 add_dependencies(real_vm_service_e2e real_vm_classes real_vm_service)
-add_test(NAME real_vm_service_e2e
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/real_vm_service_test.sh ${VANTREL_HARNESS_DIR}
-    ${CMAKE_BINARY_DIR}/real-vm-service-session $<TARGET_FILE:real_vm_service_e2e>)
-set_tests_properties(real_vm_service_e2e PROPERTIES LABELS real-vm SKIP_RETURN_CODE 77 TIMEOUT 600)
+vantrel_add_wine_cases(real_vm_service_e2e REAL_VM SESSION service_event_log
+  ENVIRONMENT ${service_event_log_environment})

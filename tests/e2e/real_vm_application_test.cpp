@@ -212,7 +212,7 @@ TEST(RealVmStreams, ConsoleLauncherFromAPrompt) {
   };
   std::wstring root = MakeCaseRoot(L"console");
   std::wstring folder = root + L"\\Console";
-  MakeApplicationFolder(folder, L"real_vm_console.exe");
+  MakeApplicationFolder(folder, L"real_vm_ending_console.exe");
   WriteBytes(folder + L"\\run.bat", "@echo off\r\napp.exe %*\r\necho errorlevel=%ERRORLEVEL%\r\n");
   for (const ConsoleCase& c : cases) {
     SCOPED_TRACE(c.name);

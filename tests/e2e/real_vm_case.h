@@ -14,8 +14,8 @@
 
 #include "base/unique_handle.h"
 #include "tests/e2e/prompt_case.h"
-#include "tests/harness/real_java_vm.h"
-#include "tools/watch/watch.h"
+#include "tests/support/harness/real_java_vm.h"
+#include "tests/support/watch/watch.h"
 
 // Generous: a real VM starting under Wine on a loaded machine.
 constexpr DWORD kRealVmTimeoutMs = 180000;

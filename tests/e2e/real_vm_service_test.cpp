@@ -6,9 +6,9 @@
 // after the stop.
 //
 // Wine prints each event-log text on its "eventlog" debug channel, which a
-// service inherits from services.exe: real_vm_service_test.sh runs this
-// program in a Wine session of its own started with that channel on, and
-// names the session's log in VANTREL_SERVICE_EVENT_LOG.
+// service inherits from services.exe: CTest runs this program in the
+// session service_event_log, started with that channel on, and names the
+// session's log in VANTREL_SERVICE_EVENT_LOG (tests/e2e/CMakeLists.txt).
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ std::vector<std::string> FilesIn(const std::wstring& directory, const std::wstri
 
 TEST(RealVmService, StartAndStopThroughScReachMain) {
   if (std::getenv("VANTREL_SERVICE_EVENT_LOG") == nullptr) {
-    GTEST_SKIP() << "needs the event-log session of real_vm_service_test.sh";
+    GTEST_SKIP() << "needs the event-log session: ctest -R '^RealVmService\\.' runs it there";
   }
   InstalledService installed;
   std::wstring root = MakeCaseRoot(L"service");

@@ -8,7 +8,7 @@
 
 #include "base/unique_handle.h"
 #include "real_java_vm.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

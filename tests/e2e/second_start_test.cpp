@@ -16,7 +16,7 @@
 #include "base/unique_handle.h"
 #include "config/resource_ids.h"
 #include "tests/e2e/launcher_case.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

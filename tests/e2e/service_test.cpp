@@ -13,9 +13,9 @@
 // Wine session and hands its debug settings and standard error to every
 // service. So the event-log tests (ServiceEventLog.*) run in a session of
 // their own started with WINEDEBUG=err+eventlog,+eventlog, whose log file
-// (services.exe's standard error) they read: service_event_log_test.sh starts
-// it and names the file in VANTREL_SERVICE_EVENT_LOG. Without that variable
-// they are skipped.
+// (services.exe's standard error) they read: CTest starts it (the session
+// service_event_log, tests/e2e/CMakeLists.txt) and names the file in
+// VANTREL_SERVICE_EVENT_LOG. Without that variable they are skipped.
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,9 @@
 
 #include "config/resource_ids.h"
 #include "tests/e2e/archive_case.h"
-#include "tests/harness/real_java_vm.h"
 #include "tests/e2e/launcher_case.h"
-#include "tools/watch/watch.h"
+#include "tests/support/harness/real_java_vm.h"
+#include "tests/support/watch/watch.h"
 
 #include <tlhelp32.h>
 
@@ -417,8 +417,7 @@ class EventLog {
 
 #define REQUIRE_EVENT_LOG()                                                                             \
   if (!EventLog::Available())                                                                           \
-  GTEST_SKIP() << "needs the event-log session: run by the test service_event_log "                     \
-                  "(tests/e2e/service_event_log_test.sh)"
+  GTEST_SKIP() << "needs the event-log session: ctest -R '^ServiceEventLog\\.' runs it there"
 
 // ---------------------------------------------------------------- installing
 
@@ -1103,8 +1102,8 @@ std::string ExistingCaseLauncher(const std::string& serviceName) {
 TEST(ServiceAcrossSessions, DescribedServiceStartsStopsAndUninstallsAfterARestart) {
   const char* phase = std::getenv("VANTREL_SERVICE_PHASE");
   if (phase == nullptr) {
-    GTEST_SKIP() << "needs a restart of the Wine session: run by the test service_restart "
-                    "(tests/e2e/service_restart_test.sh)";
+    GTEST_SKIP() << "needs a restart of the Wine session: ctest -R '^ServiceAcrossSessions\\.' runs it "
+                    "through tests/e2e/service_restart_test.sh";
   }
   const std::string description = "Servidor de Tamo, 100% %s";
   if (std::string(phase) == "install") {

@@ -14,7 +14,7 @@
 #include <tlhelp32.h>
 
 #include "base/unique_handle.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

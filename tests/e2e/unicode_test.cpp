@@ -18,7 +18,7 @@
 
 #include "tests/e2e/archive_case.h"
 #include "tests/e2e/painted_message.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

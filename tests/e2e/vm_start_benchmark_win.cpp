@@ -4,7 +4,7 @@
 // launcher with its runtime named directly and found among 50 registered
 // versions. A figure, not a test: nothing here fails on a slow machine.
 //
-// usage: vm_start_benchmark.exe [RUNS]   (under Wine: tests/harness/wine-run)
+// usage: vm_start_benchmark.exe [RUNS]   (under Wine: tests/support/harness/wine-run)
 
 #include "base/windows_api.h"
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "config/resource_ids.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/jvm/class_path.h"
-#include "tests/jvm/zip_directory.h"
+#include "tests/support/jvm/class_path.h"
+#include "tests/support/jvm/zip_directory.h"
 
 namespace {
 

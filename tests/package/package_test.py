@@ -63,7 +63,7 @@ def main():
         return 77
     version = re.search(r"^project\(Vantrel VERSION ([0-9.]+)", read(os.path.join(source, "CMakeLists.txt")).decode(),
                         re.M).group(1)
-    wine_run = [os.path.join(source, "tests", "harness", "wine-run"), "--session", session]
+    wine_run = [os.path.join(source, "tests", "support", "harness", "wine-run"), "--session", session]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     packages = os.path.join(work, "packages")

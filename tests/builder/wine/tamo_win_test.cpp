@@ -9,7 +9,7 @@
 
 #include "base/unique_handle.h"
 #include "config/resource_ids.h"
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 #ifdef _WIN64
 #define VANTREL_TEST_WIDTH "64-bit"

@@ -20,8 +20,8 @@
 
 #include "base/unique_handle.h"
 #include "runtime/jni_types.h"
-#include "tests/jvm/class_path.h"
-#include "tests/jvm/script.h"
+#include "tests/support/jvm/class_path.h"
+#include "tests/support/jvm/script.h"
 
 namespace {
 

@@ -4,8 +4,10 @@ import java.io.FileOutputStream;
 
 // A service's main class for a real VM. The start call (its argument: a
 // file) writes "running" to the file and waits; the stop call ("stop") lets
-// it return.
-public final class TamoLauncher {
+// it return. The class bears the example's main-class name, which the
+// launcher calls through JNI; not public, so that its file may be named for
+// what it is.
+final class TamoLauncher {
   private static final Object lock = new Object();
   private static boolean stopping;
 

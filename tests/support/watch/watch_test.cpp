@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 namespace {
 

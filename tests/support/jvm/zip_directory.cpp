@@ -1,4 +1,4 @@
-#include "tests/jvm/zip_directory.h"
+#include "tests/support/jvm/zip_directory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/watch/watch.h"
+#include "tests/support/watch/watch.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 
   check_layers.py includes SOURCE_ROOT
       Every #include "folder/..." of a layer folder names the folder itself
-      or one that its vantrel_layer() call in CMakeLists.txt declares (or
-      those declare in turn).
+      or one that its vantrel_layer() call in cmake/LauncherLayers.cmake
+      declares (or those declare in turn).
 
   check_layers.py calls NM LIBRARY...
       No two source files of the launcher's libraries call each other, also
@@ -21,7 +21,7 @@ import sys
 
 def declared_layers(root):
     """{folder: set of folders it may include}, from vantrel_layer() calls."""
-    text = (root / "CMakeLists.txt").read_text() + (root / "cmake" / "Windows.cmake").read_text()
+    text = (root / "cmake" / "LauncherLayers.cmake").read_text() + (root / "cmake" / "Windows.cmake").read_text()
     visible = {}
     for match in re.finditer(r"vantrel_layer\((\w+)([^)]*)\)", text):
         folder, rest = match.group(1), match.group(2)

@@ -1,4 +1,4 @@
-#include "tests/jvm/script.h"
+#include "tests/support/jvm/script.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // are refused with a reason before anything is allocated for the sizes they
 // state, and sound ones read the same from a file as from memory.
 
-#include "tests/jvm/zip_directory.h"
+#include "tests/support/jvm/zip_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/jvm/class_path.h"
+#include "tests/support/jvm/class_path.h"
 
 // The largest single allocation since the last Reset: a reader that
 // allocates a size from the archive before comparing it with the file shows

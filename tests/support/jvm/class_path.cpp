@@ -1,4 +1,4 @@
-#include "tests/jvm/class_path.h"
+#include "tests/support/jvm/class_path.h"
 
 #include <cstdint>
 #include <cstdio>
