@@ -1690,9 +1690,13 @@ void TraceAppUserModelId() {
                               : reinterpret_cast<GetIdFunction>(reinterpret_cast<void*>(
                                     GetProcAddress(shell, "GetCurrentProcessExplicitAppUserModelID")));
   wchar_t* id = nullptr;
+  HRESULT result = get != nullptr ? get(&id) : E_NOTIMPL;
   // The text is the shell's (CoTaskMemAlloc'ed) and left to the process's end.
-  if (get != nullptr && SUCCEEDED(get(&id)) && id != nullptr) {
+  if (SUCCEEDED(result) && id != nullptr) {
     Trace("app user model id at JNI_CreateJavaVM " + Quoted(ToUtf8(std::u16string(reinterpret_cast<char16_t*>(id)))));
+  } else if (result == E_NOTIMPL) {
+    // Wine 8 answers so whatever was set (its functions are stubs).
+    Trace("app user model id at JNI_CreateJavaVM unknown");
   } else {
     Trace("app user model id at JNI_CreateJavaVM none");
   }
