@@ -132,11 +132,10 @@ const char* DescribeArchiveProblem(ArchiveProblem problem) {
   return "unknown problem";
 }
 
-std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDirectory,
-                                std::string_view storedMainClass) {
+std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDirectory, std::string_view folder) {
   if (mode == 0) return ".";
   std::string directory(mode == 1 ? std::string_view(".\\") : temporaryDirectory);
-  directory += storedMainClass;
+  directory += folder;
   return directory;
 }
 

@@ -47,11 +47,10 @@ const char* DescribeArchiveProblem(ArchiveProblem problem);
 // as NUL or COM1 (with or without an extension), which opens a device.
 bool IsPlainFileName(std::string_view name);
 
-// The extraction directory for a mode: 0 ".", 1 ".\" and the stored main
-// class, any other value the temporary directory (which ends with a
-// backslash) and the stored main class.
-std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDirectory,
-                                std::string_view storedMainClass);
+// The extraction directory for a mode: 0 ".", 1 ".\" and the folder's
+// name, any other value the temporary directory (which ends with a
+// backslash) and the folder's name.
+std::string ExtractionDirectory(std::int32_t mode, std::string_view temporaryDirectory, std::string_view folder);
 
 // What an archive is written as until it is complete and has its time: its
 // path with this suffix. It never ends in ".jar" or ".zip", so a class-path

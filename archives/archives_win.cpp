@@ -59,11 +59,14 @@ bool FindArchiveResource(const void** data, DWORD* size) {
   return false;
 }
 
-// The directory for extractionMode (see ExtractionDirectory). False when the
-// temporary directory is unknown or too long, or when the stored main class
-// is no plain directory name.
-bool ChooseDirectory(std::int32_t mode, const std::string& storedMainClass, const char* fileAccessMessage,
-                     std::string* directory) {
+// The directory for extractionMode (see ExtractionDirectory), in a folder
+// named after the instance id or, without one, the stored main class (as
+// before instance ids, so that existing installations keep their folder).
+// False after reporting when the temporary directory is unknown or too long,
+// or when the folder's name is no plain file name.
+bool ChooseDirectory(std::int32_t mode, const std::string& instanceId, const std::string& storedMainClass,
+                     const char* fileAccessMessage, std::string* directory) {
+  const std::string& folder = instanceId.empty() ? storedMainClass : instanceId;
   char temporary[kPathBufferSize] = {};
   if (mode != 0 && mode != 1) {
     DWORD length = GetTempPathA(sizeof temporary, temporary);
@@ -77,8 +80,8 @@ bool ChooseDirectory(std::int32_t mode, const std::string& storedMainClass, cons
       return false;
     }
   }
-  *directory = ExtractionDirectory(mode, temporary, storedMainClass);
-  if (mode != 0 && !IsPlainFileName(storedMainClass)) {
+  *directory = ExtractionDirectory(mode, temporary, folder);
+  if (mode != 0 && !IsPlainFileName(folder)) {
     SetLastError(ERROR_INVALID_NAME);
     ShowErrorWithReason(fileAccessMessage, directory->c_str());
     return false;
@@ -299,8 +302,8 @@ void ExtractArchives() {
 
   const char* fileAccessMessage = launcherConfig.msgFileAccess.c_str();
   std::string directory;
-  if (!ChooseDirectory(launcherConfig.extractionMode, launcherConfig.mainClassScrambled, fileAccessMessage,
-                       &directory)) {
+  if (!ChooseDirectory(launcherConfig.extractionMode, launcherConfig.instanceId, launcherConfig.mainClassScrambled,
+                       fileAccessMessage, &directory)) {
     return;
   }
   // All paths are checked before the directory or any file is made.
@@ -422,8 +425,8 @@ void RemoveExtractedFiles(const char* launcher) {
     return;
   }
   std::string directory;
-  if (!ChooseDirectory(mode, LoadConfigString(nullptr, config_id::kMainClass), fileAccessMessage.c_str(),
-                       &directory)) {
+  if (!ChooseDirectory(mode, LoadConfigString(nullptr, config_id::kInstanceId),
+                       LoadConfigString(nullptr, config_id::kMainClass), fileAccessMessage.c_str(), &directory)) {
     return;
   }
   const std::uint64_t step = WriteTimeStepOf(directory);

@@ -25,6 +25,11 @@ std::size_t AnsiTextUnits(std::string_view text);
 // run time: Windows 95 and NT 4 lack it).
 void AllowForegroundFor(DWORD processId);
 
+// Gives the process the AppUserModelID by which the taskbar groups its
+// windows (SetCurrentProcessExplicitAppUserModelID, looked up at run time:
+// Windows before 7 lacks it, and goes on without).
+void SetAppUserModelId(const std::string& id);
+
 // The launcher's own full path. False, with the reason as the last error,
 // when it cannot be read or is MAX_PATH UTF-16 units or longer.
 [[nodiscard]] bool TryReadLauncherPath(char (&path)[kPathBufferSize]);

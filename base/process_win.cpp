@@ -1,6 +1,7 @@
 #include "base/process.h"
 
 #include "base/path_list.h"
+#include "base/wide_text.h"
 
 bool AnsiCodePageIsUtf8() { return GetACP() == CP_UTF8; }
 
@@ -11,6 +12,16 @@ void AllowForegroundFor(DWORD processId) {
   auto allow = reinterpret_cast<AllowSetForegroundWindowFunction>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("USER32.DLL"), "AllowSetForegroundWindow")));
   if (allow != nullptr) allow(processId);
+}
+
+void SetAppUserModelId(const std::string& id) {
+  using SetIdFunction = HRESULT(WINAPI*)(const wchar_t*);
+  // Kept loaded: the shell library is not unloaded while the process runs.
+  HMODULE shell = LoadLibraryA("SHELL32.DLL");
+  auto set = shell == nullptr ? nullptr
+                              : reinterpret_cast<SetIdFunction>(reinterpret_cast<void*>(
+                                    GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")));
+  if (set != nullptr) set(WideText(id).c_str());
 }
 
 bool TryReadLauncherPath(char (&path)[kPathBufferSize]) {

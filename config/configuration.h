@@ -15,7 +15,7 @@
 // and stdOutMode/stdErrMode drop to 0 when capture cannot be set up. Every
 // other thread only reads it.
 struct LauncherConfig {
-  std::string mainClassScrambled;  // as stored: hexadecimal, also the extraction directory name
+  std::string mainClassScrambled;  // as stored: hexadecimal
   std::string mainClass;           // descrambled, in slash form (a/b/Main)
   std::string jvmPath;
   std::string classPath;
@@ -32,6 +32,10 @@ struct LauncherConfig {
   // A second start brings the running instance's window forward instead of
   // showing msgAlreadyRunning (stored "1"; anything else is the message).
   bool activateOnSecondStart = false;
+  // Names the single-instance lock and the extraction folder; empty: the
+  // main class does (descrambled for the lock, as stored for the folder).
+  std::string instanceId;
+  std::string appUserModelId;  // empty: not set
   std::string iniFileName;
   bool showConsole = false;  // from the INI file only
   std::int32_t stdOutMode = 0;  // 0 unchanged, 1 file, 2 captured

@@ -39,7 +39,8 @@ struct NumberSetting {
 };
 
 // The settings of config/settings.def by how they are stored; main-class,
-// jni-version, priority and on-second-start are read by hand.
+// jni-version, priority and on-second-start are read by hand here,
+// argument-rules by WinMain before the configuration.
 #define VT_STORE_Text(text, flag, number) text
 #define VT_STORE_Flag(text, flag, number) flag
 #define VT_STORE_Number(text, flag, number) number

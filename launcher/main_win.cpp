@@ -9,7 +9,9 @@
 #include "archives/archives.h"
 #include "base/command_line.h"
 #include "base/process.h"
+#include "config/config_values.h"
 #include "config/configuration.h"
+#include "config/resource_ids.h"
 #include "runtime/java_vm.h"
 #include "runtime/restart.h"
 #include "service/service.h"
@@ -37,10 +39,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The application's windows may take the foreground from the launcher.
   AllowForegroundFor(GetCurrentProcessId());
 
-  // The vector lives for the whole run: the Java side points into it.
+  // The vector lives for the whole run: the Java side points into it. Its
+  // rule is read ahead of the configuration, which comes after the clean-up's
+  // switch; a launcher without the entry keeps the classic rule.
   int argc = 0;
   char** argv = nullptr;
-  SplitCommandLine(SkipProgramName(GetCommandLineA()), &argc, &argv, true);
+  auto split = ParseNumber(LoadConfigString(nullptr, config_id::kArgumentRules)) == 1 ? SplitWindowsArguments
+                                                                                       : SplitCommandLine;
+  split(SkipProgramName(GetCommandLineA()), &argc, &argv, true);
 
   if (argc == 3 && std::strcmp(argv[1], kCleanupSwitch) == 0) {
     RemoveExtractedFiles(argv[2]);
@@ -53,6 +59,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::string failed;
   if (!TryEnterExecutableDirectory(&failed)) ReportFileAccessFailure(nullptr, failed.c_str());
   LoadConfiguration();
+  // Before any window: the taskbar takes the identifier a window is made with.
+  if (!launcherConfig.appUserModelId.empty()) SetAppUserModelId(launcherConfig.appUserModelId);
   if (!IsInstallOrUninstall(argc, argv)) ExtractArchives();
 
   if (!launcherConfig.serviceName.empty()) {

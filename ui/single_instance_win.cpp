@@ -14,10 +14,15 @@ namespace {
 // process, whichever comes first.
 std::atomic<HANDLE> instanceMutex = nullptr;
 
+// The mutex's name: the instance id, else the main class.
+const std::string& InstanceName() {
+  return launcherConfig.instanceId.empty() ? launcherConfig.mainClass : launcherConfig.instanceId;
+}
+
 // The file mapping in which the instance holding the mutex keeps its process
 // id (the first four bytes), named after the mutex. A colon cannot occur in
-// a class name, so no application's mutex has this name.
-std::string OwnerMappingName() { return launcherConfig.mainClass + ":process"; }
+// a class name or an instance id, so no application's mutex has this name.
+std::string OwnerMappingName() { return InstanceName() + ":process"; }
 
 // Cheap enough for the start-up path: one small mapping, no wait.
 void PublishProcessId() {
@@ -115,7 +120,7 @@ BOOL CALLBACK FindInstanceWindow(HWND window, LPARAM parameter) noexcept {
 }  // namespace
 
 bool TakeSingleInstanceMutex() {
-  const char* name = launcherConfig.mainClass.c_str();
+  const char* name = InstanceName().c_str();
   if (UniqueHandle existing{OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name)}) {
     // Closed before anything is shown: while this handle is open the mutex
     // lives on, also after the running instance has ended, and every later

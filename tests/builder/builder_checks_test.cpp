@@ -83,6 +83,32 @@ TEST_F(BuilderCheckTest, OptionTextsAndServiceSettingsThatCannotWorkAreRefused) 
   EXPECT_EQ(r.err, "");
 }
 
+// The instance id becomes a folder's name and a mutex's: anything Windows
+// refuses in either, or that would name another folder or a device, is
+// refused when building. The AppUserModelID is held to Windows's limits.
+TEST_F(BuilderCheckTest, InstanceIdAndAppUserModelIdAreNamesWindowsTakes) {
+  const std::string folder =
+      "{}/app.toml:2: instance-id: must be a name Windows allows for a folder: none of \\ / : * ? \" < > | ; or "
+      "control characters, no dot or space at the end, no device name such as NUL or COM1";
+  for (const char* id : {"a/b", "Global\\\\App", "App:1", "App*", "App?", "A<b>", "A|b", "A;b", "App.", "App ", "..",
+                         "NUL", "com1.txt"}) {
+    ExpectRefused(std::string("main-class = \"a.Main\"\ninstance-id = \"") + id + "\"\n", folder);
+  }
+  ExpectRefused("main-class = \"a.Main\"\ninstance-id = \"" + std::string(129, 'i') + "\"\n",
+                "{}/app.toml:2: instance-id: is longer than 128 characters");
+  ExpectRefused("main-class = \"a.Main\"\napp-user-model-id = \"Example Editor\"\n",
+                "{}/app.toml:2: app-user-model-id: may not hold a space");
+  ExpectRefused("main-class = \"a.Main\"\napp-user-model-id = \"" + std::string(129, 'e') + "\"\n",
+                "{}/app.toml:2: app-user-model-id: is longer than 128 characters, the most Windows allows");
+
+  // At the limits, and beyond ASCII.
+  Spit(dir_ / "app.toml", "main-class = \"a.Main\"\ninstance-id = \"" + std::string(127, 'i') + "\u00C9\"\n" +
+                              "app-user-model-id = \"Example.Édition." + std::string(112, 'e') + "\"\n");
+  Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
 // The TOML library is shown each awkward character as one of the private-use
 // characters U+F0000 to U+F0BCA: one the file itself holds in a value would
 // come back as another character, so it is refused, whether written as it is

@@ -97,6 +97,9 @@ stdout-mode = "file"
 stderr-mode = 0
 ini-file = "app.ini"
 on-second-start = "activate"
+instance-id = "Example.App Ünïcode"
+app-user-model-id = "Example.App.Ünïcode"
+argument-rules = "classic"
 icon = "app.ico"
 [archives]
 files = ["lib/app.jar", "extra.ZIP"]

@@ -167,6 +167,29 @@ TEST(RealVmStreams, FilesInTheWorkingDirectory) {
   EXPECT_FALSE(Exists(folder + L"\\out.log"));
 }
 
+// A launcher of the builder's default argument rule ("windows") gives main
+// the arguments the C runtime would: backslashes before a quote count.
+TEST(RealVmStreams, ArgumentsFollowTheWindowsRule) {
+  std::wstring root = MakeCaseRoot(L"windows-rule");
+  std::wstring folder = root + L"\\Report";
+  MakeApplicationFolder(folder, L"real_vm_report_files.exe");
+  CreateDirectoryW((folder + L"\\work").c_str(), nullptr);
+  LaunchOptions options;
+  options.program = folder + L"\\app.exe";
+  options.rawArguments = L" \"C:\\Program Files\\\\\" a\\\"b \"say \"\"hi\"\"\"";
+  options.currentDirectory = root;
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  EXPECT_EQ(process.RunToEnd(kRealVmTimeoutMs), 0u);
+  EXPECT_TRUE(process.windows().empty());
+  std::string path = ToUtf8(folder);
+  EXPECT_EQ(ReadFileBytes(folder + L"\\work\\out.log"),
+            Lines(ReportLines({"C:\\Program Files\\", "a\"b", "say \"hi\""}, path + "\\work", path + "\\app.exe",
+                              "null", "null")) +
+                "out 2\r\n");
+}
+
 // Unchanged streams: a windowed launcher started by a batch file whose
 // prompt redirects them to files. This runtime writes System.out and
 // System.err through its C runtime in text mode, which turns the "\r\n" that

@@ -258,26 +258,29 @@ class ConfigurationReader {
     }
   }
 
-  // The launcher extracts archives into a folder named after the stored
-  // main class; a long class name makes that name or its paths longer than
-  // Windows allows, and the extraction fails at every start.
+  // The launcher extracts archives into a folder named after the instance
+  // id, else the stored main class; a long name makes that name or its paths
+  // longer than Windows allows, and the extraction fails at every start.
   void WarnOfLongExtractionPaths(const toml::table& root) {
     if (configuration_.archiveResource.streamed.empty()) return;
-    const std::string& stored = configuration_.strings[config_id::kMainClass];
     int mode = std::atoi(configuration_.strings[config_id::kExtractionMode].c_str());
     if (mode == 0) return;
-    const toml::node* node = root.get("main-class");
-    std::string where = PathText(path_) + ":" + std::to_string(node ? node->source().begin.line : 0) + ": main-class: warning: ";
-    if (stored.size() > 255) {
+    const std::string& instanceId = configuration_.strings[config_id::kInstanceId];
+    const char* key = instanceId.empty() ? "main-class" : "instance-id";
+    const std::string& folder = instanceId.empty() ? configuration_.strings[config_id::kMainClass] : instanceId;
+    const toml::node* node = root.get(key);
+    std::string where = PathText(path_) + ":" + std::to_string(node ? node->source().begin.line : 0) + ": " + key + ": warning: ";
+    // An instance id is at most 128 characters.
+    if (folder.size() > 255) {
       configuration_.warnings.push_back(
           where + "the archives are extracted into a folder named after the main class, whose name of " +
-          std::to_string(stored.size()) + " characters is longer than the 255 a file name may have on Windows: "
+          std::to_string(folder.size()) + " characters is longer than the 255 a file name may have on Windows: "
           "the launcher cannot extract them");
       return;
     }
     // The temporary folder differs on each machine: a typical one stands for it.
     const char kTypicalTemporary[] = "C:\\Users\\USERNAME\\AppData\\Local\\Temp\\";
-    std::string directory = ExtractionDirectory(mode, kTypicalTemporary, stored);
+    std::string directory = ExtractionDirectory(mode, kTypicalTemporary, folder);
     std::size_t longest = 0;
     std::string longestPath;
     for (const std::string& name : archiveNames_) {
@@ -294,7 +297,7 @@ class ConfigurationReader {
       configuration_.warnings.push_back(
           where + "an archive is written as " + longestPath + " (" + std::to_string(longest) +
           " characters) while it is extracted, longer than the " + std::to_string(kMaxPathLength) +
-          " a path may have on Windows: the launcher cannot extract it; shorten the main class or the archive's name" +
+          " a path may have on Windows: the launcher cannot extract it; shorten the " + (instanceId.empty() ? "main class" : "instance id") + " or the archive's name" +
           (mode == 1 ? std::string() : std::string(", or extract into the executable's directory")));
     }
   }
@@ -412,6 +415,23 @@ class ConfigurationReader {
         std::string text = AnsiText(node, key);
         std::string problem = FormatProblem(text, s.kind == Kind::kMessageArg ? 1 : 0);
         if (!problem.empty()) Fail(node.source(), key, problem);
+        return text;
+      }
+      case Kind::kInstanceId: {
+        // The launcher makes a folder and a mutex of this name.
+        std::string text = AnsiText(node, key);
+        if (!text.empty() && !IsPlainFileName(text)) {
+          Fail(node.source(), key,
+               "must be a name Windows allows for a folder: none of \\ / : * ? \" < > | ; or control characters, "
+               "no dot or space at the end, no device name such as NUL or COM1");
+        }
+        if (Utf16Units(Text(node, key)) > 128) Fail(node.source(), key, "is longer than 128 characters");
+        return text;
+      }
+      case Kind::kAppUserModelId: {
+        std::string text = AnsiText(node, key);
+        if (Utf16Units(Text(node, key)) > 128) Fail(node.source(), key, "is longer than 128 characters, the most Windows allows");
+        if (text.find(' ') != std::string::npos) Fail(node.source(), key, "may not hold a space");
         return text;
       }
       case Kind::kBuildFile:  // not in the string table: read by hand

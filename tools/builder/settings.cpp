@@ -21,6 +21,8 @@
 #define VT_KIND_VersionText Kind::kVersionText, {}
 #define VT_KIND_VersionNumber Kind::kVersionNumber, {}
 #define VT_KIND_ManifestChoice Kind::kManifestChoice, {}
+#define VT_KIND_InstanceId Kind::kInstanceId, {}
+#define VT_KIND_AppUserModelId Kind::kAppUserModelId, {}
 #define VT_CHECK(check) Check::k##check
 #define VT_VERSION_NAME_Version(field) #field
 #define VT_VERSION_NAME(store, field) VT_VERSION_NAME_##store(field)

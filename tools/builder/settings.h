@@ -24,6 +24,8 @@ enum class Kind {
   kVersionText,    // a string of the version resource
   kVersionNumber,  // one to four numbers separated by dots
   kManifestChoice, // a name of the manifest's settings
+  kInstanceId,     // a folder's and a kernel object's name
+  kAppUserModelId, // the shell's application identifier
 };
 
 // How a text value is checked.

@@ -1679,6 +1679,29 @@ void TraceProcessWindows() {
   EnumWindows(TraceProcessWindow, 0);
 }
 
+// With VANTREL_TEST_JVM_TRACE_APP_ID set, the process's explicit
+// AppUserModelID when the VM is created is traced ("none" when it has none).
+void TraceAppUserModelId() {
+  wchar_t flag[8];
+  if (GetEnvironmentVariableW(L"VANTREL_TEST_JVM_TRACE_APP_ID", flag, 8) == 0) return;
+  using GetIdFunction = HRESULT(WINAPI*)(wchar_t**);
+  HMODULE shell = LoadLibraryW(L"shell32.dll");
+  auto get = shell == nullptr ? nullptr
+                              : reinterpret_cast<GetIdFunction>(reinterpret_cast<void*>(
+                                    GetProcAddress(shell, "GetCurrentProcessExplicitAppUserModelID")));
+  wchar_t* id = nullptr;
+  HRESULT result = get != nullptr ? get(&id) : E_NOTIMPL;
+  // The text is the shell's (CoTaskMemAlloc'ed) and left to the process's end.
+  if (SUCCEEDED(result) && id != nullptr) {
+    Trace("app user model id at JNI_CreateJavaVM " + Quoted(ToUtf8(std::u16string(reinterpret_cast<char16_t*>(id)))));
+  } else if (result == E_NOTIMPL) {
+    // Wine 8 answers so whatever was set (its functions are stubs).
+    Trace("app user model id at JNI_CreateJavaVM unknown");
+  } else {
+    Trace("app user model id at JNI_CreateJavaVM none");
+  }
+}
+
 // With VANTREL_TEST_JVM_CREATE_GATE naming an event, creation waits until it
 // is set (at most a minute), so that a test can act between the launcher's
 // start and the VM's creation, knowing the launcher's process id.
@@ -1695,6 +1718,7 @@ void WaitForCreateGate() {
 
 jint CreateVm(JavaVM** vm, void** env, JavaVMInitArgs* args) {
   TraceProcessWindows();
+  TraceAppUserModelId();
   WaitForCreateGate();
   if (theVm.everCreated) {
     Trace("JNI_CreateJavaVM result " + std::to_string(JNI_EEXIST));
