@@ -20,7 +20,7 @@ vantrel_layer(runtime DEPENDS archives
   PORTABLE capture_buffer.cpp class_path.cpp console_text.cpp discovery_rules.cpp failure_reports.cpp heap_size.cpp
            java_calls.cpp restart_rules.cpp vm_options.cpp
   WINDOWS class_path_win.cpp discovery_win.cpp java_runtime_win.cpp java_vm_win.cpp output_capture_win.cpp
-          restart_win.cpp termination_win.cpp)
+          restart_win.cpp start_directory_win.cpp termination_win.cpp)
 vantrel_layer(service DEPENDS runtime
   WINDOWS service_control_win.cpp service_install_win.cpp service_java_win.cpp)
 target_compile_definitions(vantrel_config_portable PUBLIC VANTREL_SCRAMBLE_KEY="${VANTREL_SCRAMBLE_KEY}")

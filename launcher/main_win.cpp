@@ -13,6 +13,7 @@
 #include "config/configuration.h"
 #include "config/resource_ids.h"
 #include "runtime/java_vm.h"
+#include "runtime/start_directory.h"
 #include "runtime/restart.h"
 #include "service/service.h"
 #include "ui/messages.h"

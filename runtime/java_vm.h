@@ -18,20 +18,6 @@
 // given, runs between the last two.
 void StopJavaVM(void (*beforeUnload)() = nullptr);
 
-// Keeps the current directory as the start directory, for
-// restore-start-directory. A directory longer than the system's path limit
-// is kept empty (a return to it is then refused) and gives true; a failure
-// to read it is reported with the file-access message and gives false.
-[[nodiscard]] bool SaveStartDirectory();
-
-// The directory SaveStartDirectory kept; empty when it kept none.
-const std::string& StartDirectory();
-
-// Makes the configured working directory current (early: before the runtime
-// is searched), or on the late call with restoreStartDirectory the directory
-// the launcher started in. False when the directory cannot be entered.
-[[nodiscard]] bool ChangeWorkingDirectory(bool early);
-
 // What the launcher's Java calls use on Windows: the ANSI code page, the
 // message routines and the configured texts (valid while the configuration
 // lives, that is, for the whole process).

@@ -20,6 +20,7 @@
 #include "runtime/java_calls.h"
 #include "runtime/java_runtime.h"
 #include "runtime/output_capture.h"
+#include "runtime/start_directory.h"
 #include "runtime/termination.h"
 #include "runtime/vm_options.h"
 #include "ui/messages.h"
@@ -27,11 +28,6 @@
 namespace {
 
 constexpr std::size_t kRuntimePathSize = kPathBufferSize;
-
-// The directory the launcher started in, for restore-start-directory and a
-// restart; empty when it was longer than the system's path limit. Written by
-// the main thread before any other thread starts.
-std::string startDirectory;
 
 // The directory current when the VM was created, against which it resolved
 // the relative entries of its class path; empty when it could not be read.
@@ -368,41 +364,6 @@ JavaCallPlatform LauncherJavaCalls() {
           config.msgObjectCreationFailed.c_str(),
           config.msgStringArgumentFailed.c_str(),
           config.msgInvokeFailed.c_str()};
-}
-
-bool SaveStartDirectory() {
-  char directory[kPathBufferSize];
-  if (TryReadCurrentDirectory(directory)) {
-    startDirectory = directory;
-    return true;
-  }
-  // Too long for the system's path limit: kept empty rather than cut into
-  // another path. Only a return to it needs it, and that is refused then.
-  startDirectory.clear();
-  if (GetLastError() == ERROR_FILENAME_EXCED_RANGE) return true;
-  ReportFileAccessFailure(nullptr, "CURRENT_DIR");
-  return false;
-}
-
-const std::string& StartDirectory() { return startDirectory; }
-
-bool ChangeWorkingDirectory(bool early) {
-  const LauncherConfig& config = launcherConfig;
-  const char* target = config.workingDirectory.c_str();
-  if (!early && config.restoreStartDirectory) {
-    target = startDirectory.c_str();
-    if (*target == '\0') {
-      // Left empty at start-up: longer than the system's path limit.
-      SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_DIR");
-      return false;
-    }
-  } else if (config.workingDirectory.empty()) {
-    return true;
-  }
-  if (SetCurrentDirectoryA(target)) return true;
-  ShowErrorWithReason(config.msgFileAccess.c_str(), target);
-  return false;
 }
 
 bool StartJavaVM() {

@@ -7,8 +7,8 @@
 #include "base/process.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
-#include "runtime/java_vm.h"
 #include "runtime/restart_rules.h"
+#include "runtime/start_directory.h"
 #include "ui/messages.h"
 #include "ui/single_instance.h"
 

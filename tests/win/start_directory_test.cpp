@@ -9,6 +9,7 @@
 
 #include "config/configuration.h"
 #include "runtime/java_vm.h"
+#include "runtime/start_directory.h"
 #include "tests/win/captured_streams.h"
 #include "ui/messages.h"
 
