@@ -22,6 +22,9 @@ void StopJavaVM(void (*beforeUnload)() = nullptr);
 // to read it is reported with the file-access message and gives false.
 bool SaveStartDirectory();
 
+// The directory SaveStartDirectory kept; empty when there is none.
+const char* SavedStartDirectory();
+
 // Makes the configured working directory current (early: before the runtime
 // is searched), or on the late call with restoreStartDirectory the directory
 // the launcher started in. False after reporting a directory that cannot be

@@ -96,7 +96,8 @@ priority = "idle"
 stdout-mode = "file"
 stderr-mode = 0
 ini-file = "app.ini"
-on-second-start = "activate"
+on-second-start = "forward"
+forward-method = "com.example.app.Main.secondStart"
 icon = "app.ico"
 [archives]
 files = ["lib/app.jar", "extra.ZIP"]

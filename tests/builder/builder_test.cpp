@@ -118,7 +118,8 @@ TEST_F(BuilderTest, PrintThenBuildGivesTheSameBytesForEveryPart) {
                            "jvm-options = \"-Xmx512m -Dname=\\\"a b\\\"\"\n", "file-version = \"2.5\"\n",
                            "product-name = \"Example ✓\"\n", "file-description = \"Example ✓\"\n",
                            "execution-level = \"requireAdministrator\"\n", "dpi-awareness = \"system\"\n",
-                           "manual-start = true\n", "interactive = false\n", "on-second-start = \"activate\"\n"}) {
+                           "manual-start = true\n", "interactive = false\n", "on-second-start = \"forward\"\n",
+                           "forward-method = \"com.example.app.Main.secondStart\"\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }
@@ -131,7 +132,7 @@ TEST_F(BuilderTest, OutputIsReproducibleAndDefaultsAreDocumentedValues) {
   Result r = Builder("--print a.exe");
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* line : {"priority = \"normal\"\n", "stdout-mode = \"captured\"\n", "jni-version = \"0x00010006\"\n",
-                           "allow-multiple-instances = false\n", "on-second-start = \"message\"\n",
+                           "allow-multiple-instances = false\n", "on-second-start = \"message\"\n", "forward-method = \"\"\n",
                            "extraction = \"temp\"\n",
                            "class-not-found = \"Class not found: %s\"\n", "product-name = \"Main\"\n",
                            "file-version = \"1.0.0.0\"\n", "dpi-awareness = \"per-monitor-v2\"\n",
@@ -191,7 +192,7 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
       {"main-class = \"a.Main\"\nallow-multiple-instances = \"no\"\n",
        "{}/app.toml:2: allow-multiple-instances: must be true or false"},
       {"main-class = \"a.Main\"\non-second-start = \"restore\"\n",
-       "{}/app.toml:2: on-second-start: must be one of \"message\", \"activate\""},
+       "{}/app.toml:2: on-second-start: must be one of \"message\", \"activate\", \"forward\""},
       {"main-class = \"com.1x.Main\"\n", "{}/app.toml:1: main-class: \"com.1x.Main\" is not a valid Java class name"},
       {"class-path = \"a.jar\"\n", "{}/app.toml:1: main-class: is required"},
       {"main-class = \"a.Main\"\n[archives]\nfiles = [\"missing.jar\"]\n",
