@@ -28,7 +28,7 @@ inline constexpr unsigned long kErrorEvent = 0xC0000002;
 }  // namespace resource_id
 
 // String-table identifiers of the configuration, config_id::kName for each
-// entry Id(Name, number) of config/settings.def: 1024 to 1920 in steps of 16.
+// entry Id(Name, number) of config/settings.def: 1024 and up, in steps of 16.
 namespace config_id {
 #define VT_CONST_Id(name, number) inline constexpr unsigned k##name = number;
 #define VT_CONST_NoId
