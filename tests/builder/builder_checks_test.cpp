@@ -30,7 +30,7 @@ TEST_F(BuilderCheckTest, OptionTextsAndServiceSettingsThatCannotWorkAreRefused) 
   };
   struct Case {
     std::string toml;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {R"(app-options = "--out C:\temp\new")",
@@ -93,9 +93,9 @@ TEST_F(BuilderCheckTest, OptionTextsAndServiceSettingsThatCannotWorkAreRefused) 
 
   // What Windows takes: blanks inside a name, switches of any other text.
   Spit(dir_ / "app.toml",
-       "main-class = \"a.Main\"\napp-options = '--out C:\\temp\\new'\n[service]\nname = \"Example Service\"\n"
-       "install-switch = \"/install\"\ndependencies = \"Tcpip;Dnscache\"\non-second-start = \"forward\"\n"
-       "forward-method = \"Main.secondStart\"\n");
+       "main-class = \"a.Main\"\napp-options = '--out C:\\temp\\new'\non-second-start = \"forward\"\n"
+       "forward-method = \"Main.secondStart\"\n[service]\nname = \"Example Service\"\n"
+       "install-switch = \"/install\"\ndependencies = \"Tcpip;Dnscache\"\n");
   Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
