@@ -67,7 +67,8 @@ LRESULT CALLBACK ForwardWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   return TRUE;
 }
 
-DWORD WINAPI ReceiveForwards(void*) noexcept {
+// Sets ready once the window exists, or could not be made.
+DWORD WINAPI ReceiveForwards(void* ready) noexcept {
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = ForwardWindowProc;
   windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -75,10 +76,10 @@ DWORD WINAPI ReceiveForwards(void*) noexcept {
   RegisterClassA(&windowClass);
   // Message-only: no one sees it, and only FindWindowEx with HWND_MESSAGE
   // finds it.
-  if (CreateWindowExA(0, kForwardWindowClass, ForwardWindowName().c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                      windowClass.hInstance, nullptr) == nullptr) {
-    return 0;
-  }
+  HWND window = CreateWindowExA(0, kForwardWindowClass, ForwardWindowName().c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, windowClass.hInstance, nullptr);
+  SetEvent(ready);
+  if (window == nullptr) return 0;
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
   return 0;
@@ -89,7 +90,11 @@ DWORD WINAPI ReceiveForwards(void*) noexcept {
 void StartForwarding() {
   InitializeCriticalSection(&callLock);
   forwarding = true;
-  UniqueHandle receiver{CreateThread(nullptr, 0, ReceiveForwards, nullptr, 0, nullptr)};
+  // Main runs once the receiver can be found: a second start that comes as
+  // soon as the application shows itself is taken, however busy the system.
+  UniqueHandle ready{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  UniqueHandle receiver{CreateThread(nullptr, 0, ReceiveForwards, ready.get(), 0, nullptr)};
+  if (receiver) WaitForSingleObject(ready.get(), INFINITE);
 }
 
 void StopForwarding() {

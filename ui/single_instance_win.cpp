@@ -119,9 +119,12 @@ bool ActivateRunningInstance() {
 constexpr DWORD kForwardWaitMs = 5000;
 constexpr DWORD kForwardPollMs = 100;
 
-// The receiver of the process, whose windows of that name another program
-// could have made too.
-HWND FindForwardWindow(DWORD processId) {
+// The receiver of the instance that holds the mutex, whose windows of that
+// name another program could have made too; null until that instance has
+// published its id and made its receiver.
+HWND FindForwardWindow() {
+  DWORD processId = PublishedProcessId();
+  if (processId == 0 || !RunsThisExecutable(processId)) return nullptr;
   std::string name = ForwardWindowName();
   HWND window = nullptr;
   while ((window = FindWindowExA(HWND_MESSAGE, window, kForwardWindowClass, name.c_str())) != nullptr) {
@@ -135,12 +138,11 @@ HWND FindForwardWindow(DWORD processId) {
 // Hands the arguments and the directory to the instance that holds the
 // mutex. False when it cannot be found or trusted, or does not take them.
 bool ForwardToRunningInstance(int count, char** vector, const char* directory) {
-  DWORD processId = PublishedProcessId();
-  if (processId == 0 || !RunsThisExecutable(processId)) return false;
-  HWND window = FindForwardWindow(processId);
+  // The instance may have just made the mutex: its id follows.
+  HWND window = FindForwardWindow();
   for (DWORD waited = 0; window == nullptr && waited < kForwardWaitMs; waited += kForwardPollMs) {
     Sleep(kForwardPollMs);
-    window = FindForwardWindow(processId);
+    window = FindForwardWindow();
   }
   if (window == nullptr) return false;
   // Each text as the payload holds it: UTF-16 with its terminator.
