@@ -3,23 +3,23 @@ package com.example.realvm;
 import java.io.File;
 import java.io.FileOutputStream;
 import java.io.IOException;
-import java.io.OutputStreamWriter;
-import java.io.Writer;
 
 /**
  * A running instance that takes second starts: main marks that it runs
  * (the file "started") and waits until a second start has been handed over;
- * secondStart writes its thread, the second start's directory and its
- * arguments to forwarded.txt in UTF-8.
+ * secondStart writes whether it runs on main's thread, the second start's
+ * directory and its arguments to forwarded.txt in UTF-8.
  */
 public final class Forward {
     private static final Object LOCK = new Object();
     private static boolean forwarded;
+    private static volatile Thread mainThread;
 
     private Forward() {
     }
 
     public static void main(String[] args) throws IOException, InterruptedException {
+        mainThread = Thread.currentThread();
         new File("started").createNewFile();
         long end = System.currentTimeMillis() + 120000;
         synchronized (LOCK) {
@@ -32,13 +32,16 @@ public final class Forward {
 
     public static void secondStart(String[] args) throws IOException {
         StringBuilder text = new StringBuilder();
-        text.append("thread=").append(Thread.currentThread().getName()).append('\n');
+        // Which thread, not its name: this runtime ignores the name a thread
+        // is attached under.
+        text.append("main thread=").append(Thread.currentThread() == mainThread).append('\n');
         text.append("directory=").append(System.getProperty("vantrel.forward.directory")).append('\n');
         for (String arg : args) {
             text.append("arg=").append(arg).append('\n');
         }
-        try (Writer out = new OutputStreamWriter(new FileOutputStream("forwarded.txt"), "UTF-8")) {
-            out.write(text.toString());
+        // The test runtime's library has no OutputStreamWriter with a charset.
+        try (FileOutputStream out = new FileOutputStream("forwarded.txt")) {
+            out.write(text.toString().getBytes("UTF-8"));
         }
         synchronized (LOCK) {
             forwarded = true;
