@@ -11,7 +11,7 @@ vantrel_layer(config DEPENDS base
   PORTABLE config_values.cpp scramble.cpp
   WINDOWS configuration_win.cpp)
 vantrel_layer(ui DEPENDS config
-  PORTABLE event_text.cpp message_layout.cpp
+  PORTABLE event_text.cpp forward_payload.cpp message_layout.cpp
   WINDOWS messages_win.cpp single_instance_win.cpp splash_win.cpp)
 vantrel_layer(archives DEPENDS ui
   PORTABLE archive_resource.cpp
@@ -19,7 +19,7 @@ vantrel_layer(archives DEPENDS ui
 vantrel_layer(runtime DEPENDS archives
   PORTABLE capture_buffer.cpp class_path.cpp console_text.cpp discovery_rules.cpp failure_reports.cpp heap_size.cpp
            java_calls.cpp restart_rules.cpp vm_options.cpp
-  WINDOWS class_path_win.cpp discovery_win.cpp java_runtime_win.cpp java_vm_win.cpp output_capture_win.cpp
+  WINDOWS class_path_win.cpp discovery_win.cpp forwarding_win.cpp java_runtime_win.cpp java_vm_win.cpp output_capture_win.cpp
           restart_win.cpp termination_win.cpp)
 vantrel_layer(service DEPENDS runtime
   WINDOWS service_control_win.cpp service_install_win.cpp service_java_win.cpp)

@@ -29,9 +29,11 @@ struct LauncherConfig {
   bool changeDirectoryEarly = false;
   bool restoreStartDirectory = false;
   bool allowMultipleInstances = false;
-  // A second start brings the running instance's window forward instead of
-  // showing msgAlreadyRunning (stored "1"; anything else is the message).
-  bool activateOnSecondStart = false;
+  // What a second start does: 1 brings the running instance's window
+  // forward, 2 also hands it the arguments; anything else shows
+  // msgAlreadyRunning.
+  std::int32_t onSecondStart = 0;
+  std::string forwardMethod;  // dotted: the class, then the method's name
   // Names the single-instance lock and the extraction folder; empty: the
   // main class does (descrambled for the lock, as stored for the folder).
   std::string instanceId;

@@ -39,8 +39,8 @@ struct NumberSetting {
 };
 
 // The settings of config/settings.def by how they are stored; main-class,
-// jni-version, priority and on-second-start are read by hand here,
-// argument-rules by WinMain before the configuration.
+// jni-version and priority are read by hand here, argument-rules by WinMain
+// before the configuration.
 #define VT_STORE_Text(text, flag, number) text
 #define VT_STORE_Flag(text, flag, number) flag
 #define VT_STORE_Number(text, flag, number) number
@@ -186,8 +186,6 @@ void LoadConfiguration() {
   for (const NumberSetting& setting : kNumbers) config.*setting.field = ParseNumber(LoadConfigString(nullptr, setting.id));
 
   ApplyPriority(ParseNumber(LoadConfigString(nullptr, config_id::kPriority)));
-  // Not a flag: a missing entry (an older launcher) keeps the message.
-  config.activateOnSecondStart = ParseNumber(LoadConfigString(nullptr, config_id::kOnSecondStart)) == 1;
 
   config.jniVersionText = LoadConfigString(nullptr, config_id::kJniVersion);
   config.jniVersion = ParseHexadecimal(config.jniVersionText);

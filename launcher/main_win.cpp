@@ -72,7 +72,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
   }
 
-  if (!launcherConfig.allowMultipleInstances && !TakeSingleInstanceMutex()) return 0;
+  if (!launcherConfig.allowMultipleInstances &&
+      !TakeSingleInstanceMutex(argc - 1, argv + 1, SavedStartDirectory())) {
+    return 0;
+  }
 
   if (launcherConfig.splashWaitForWindow || launcherConfig.splashSeconds != 0) {
     // The VM starts only once the splash window exists. The wait is bounded:

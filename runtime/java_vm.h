@@ -27,6 +27,9 @@ void StopJavaVM(void (*beforeUnload)() = nullptr);
 // The directory SaveStartDirectory kept; empty when it kept none.
 const std::string& StartDirectory();
 
+// The directory SaveStartDirectory kept; empty when there is none.
+const char* SavedStartDirectory();
+
 // Makes the configured working directory current (early: before the runtime
 // is searched), or on the late call with restoreStartDirectory the directory
 // the launcher started in. False when the directory cannot be entered.

@@ -17,6 +17,7 @@
 #include "runtime/class_path.h"
 #include "runtime/discovery.h"
 #include "runtime/failure_reports.h"
+#include "runtime/forwarding.h"
 #include "runtime/java_calls.h"
 #include "runtime/java_runtime.h"
 #include "runtime/output_capture.h"
@@ -370,6 +371,8 @@ JavaCallPlatform LauncherJavaCalls() {
           config.msgInvokeFailed.c_str()};
 }
 
+const char* SavedStartDirectory() { return startDirectory.c_str(); }
+
 bool SaveStartDirectory() {
   char directory[kPathBufferSize];
   if (TryReadCurrentDirectory(directory)) {
@@ -435,12 +438,16 @@ bool RunMainClass(int count, char** vector, bool attach) {
   const JavaCallPlatform calls = LauncherJavaCalls();
   JNIEnv* env = javaRuntime.env;
   if (attach) {
-    if (!AttachStopperThread(javaRuntime.vm, config.jniVersion, &env, calls)) return false;
+    if (!AttachJavaThread(javaRuntime.vm, config.jniVersion, kStopperThreadName, &env, calls)) return false;
   } else if (!PrepareStreams(env, calls)) {
     return false;
   }
   // The thread may end only detached, or DestroyJavaVM would wait for it.
-  bool ran = PublishLauncherProperties(env, calls) && CallMain(env, count, vector, calls);
+  bool ran = PublishLauncherProperties(env, calls);
+  // Second starts are handed over once the application's streams and
+  // properties are in place, while main runs and until the VM is gone.
+  if (ran && !attach && config.onSecondStart == 2 && !config.allowMultipleInstances) StartForwarding();
+  ran = ran && CallMain(env, count, vector, calls);
   if (attach) javaRuntime.vm->DetachCurrentThread();
   // The archives' clean-up is started by whoever ends the run: WinMain once
   // the VM is destroyed, a service when it reports its stop, the exit hook.
@@ -451,6 +458,7 @@ void StopJavaVM(void (*beforeUnload)()) {
   JavaRuntime& runtime = javaRuntime;
   runtime.vm->DetachCurrentThread();
   runtime.vm->DestroyJavaVM();
+  StopForwarding();
   if (beforeUnload != nullptr) beforeUnload();
   UniqueModule library(runtime.library);
   runtime.library = nullptr;

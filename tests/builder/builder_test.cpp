@@ -118,7 +118,8 @@ TEST_F(BuilderTest, PrintThenBuildGivesTheSameBytesForEveryPart) {
                            "jvm-options = \"-Xmx512m -Dname=\\\"a b\\\"\"\n", "file-version = \"2.5\"\n",
                            "product-name = \"Example ✓\"\n", "file-description = \"Example ✓\"\n",
                            "execution-level = \"requireAdministrator\"\n", "dpi-awareness = \"system\"\n",
-                           "manual-start = true\n", "interactive = false\n", "on-second-start = \"activate\"\n",
+                           "manual-start = true\n", "interactive = false\n", "on-second-start = \"forward\"\n",
+                           "forward-method = \"com.example.app.Main.secondStart\"\n",
                            "instance-id = \"Example.App Ünïcode\"\n", "app-user-model-id = \"Example.App.Ünïcode\"\n",
                            "argument-rules = \"classic\"\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -133,7 +134,7 @@ TEST_F(BuilderTest, OutputIsReproducibleAndDefaultsAreDocumentedValues) {
   Result r = Builder("--print a.exe");
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* line : {"priority = \"normal\"\n", "stdout-mode = \"captured\"\n", "jni-version = \"0x00010006\"\n",
-                           "allow-multiple-instances = false\n", "on-second-start = \"message\"\n",
+                           "allow-multiple-instances = false\n", "on-second-start = \"message\"\n", "forward-method = \"\"\n",
                            "instance-id = \"\"\n", "app-user-model-id = \"\"\n", "argument-rules = \"windows\"\n",
                            "extraction = \"temp\"\n",
                            "class-not-found = \"Class not found: %s\"\n", "product-name = \"Main\"\n",
@@ -194,7 +195,7 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
       {"main-class = \"a.Main\"\nallow-multiple-instances = \"no\"\n",
        "{}/app.toml:2: allow-multiple-instances: must be true or false"},
       {"main-class = \"a.Main\"\non-second-start = \"restore\"\n",
-       "{}/app.toml:2: on-second-start: must be one of \"message\", \"activate\""},
+       "{}/app.toml:2: on-second-start: must be one of \"message\", \"activate\", \"forward\""},
       {"main-class = \"a.Main\"\nargument-rules = \"posix\"\n",
        "{}/app.toml:2: argument-rules: must be one of \"classic\", \"windows\""},
       {"main-class = \"com.1x.Main\"\n", "{}/app.toml:1: main-class: \"com.1x.Main\" is not a valid Java class name"},

@@ -449,4 +449,35 @@ TEST(RealVmStart, OptionsTheRuntimeCannotRunWith) {
   }
 }
 
+// ---------------------------------------------------------------- second start
+
+// on-second-start "forward" on the real runtime: the running application's
+// secondStart gets a second start's Greek and Chinese arguments and its
+// directory, on a thread other than main's (the launcher's forward thread,
+// whose name this runtime does not keep), while main waits; the second start
+// ends with 0 and shows nothing.
+TEST(RealVmSecondStart, ForwardedArgumentsReachTheRunningApplication) {
+  std::wstring root = MakeCaseRoot(L"forward");
+  std::wstring folder = root + L"\\App";
+  MakeApplicationFolder(folder, L"real_vm_forward.exe");
+  LaunchOptions options;
+  options.program = folder + L"\\app.exe";
+  options.currentDirectory = root;
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess first;
+  ASSERT_TRUE(first.Start(options));
+  DWORD start = GetTickCount();
+  while (!Exists(folder + L"\\started") && GetTickCount() - start < kRealVmTimeoutMs) Sleep(50);
+  ASSERT_TRUE(Exists(folder + L"\\started")) << "main did not run";
+
+  RunResult second = RunProgram(folder + L"\\app.exe", {L"--open", L"\u03b1\u03b2 \u4e2d.txt"}, root);
+  EXPECT_EQ(second.exitCode, 0u);
+  EXPECT_TRUE(second.windows.empty());
+  EXPECT_EQ(first.WaitForExit(kRealVmTimeoutMs).value_or(kTerminatedExitCode), 0u);
+  EXPECT_EQ(ReadFileBytes(folder + L"\\forwarded.txt"),
+            "main thread=false\ndirectory=" + ToUtf8(root) +
+                "\narg=--open\narg=\xCE\xB1\xCE\xB2 \xE4\xB8\xAD.txt\n");
+  EXPECT_EQ(ReadFileBytes(folder + L"\\out.log"), "main returns\r\n");
+}
+
 }  // namespace

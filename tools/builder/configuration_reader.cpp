@@ -133,6 +133,7 @@ class ConfigurationReader {
       configuration_.strings[s.id] = Convert(*node, s);
     }
     CheckService(root);
+    CheckForwardMethod(root);
     ReadArchives(root);
     WarnOfLongExtractionPaths(root);
     ReadSplash(root);
@@ -255,6 +256,25 @@ class ConfigurationReader {
         Fail(dependencies->source(), "service.dependencies",
              "has an empty entry (a \";\" at the start or end, or two in a row), which would end the list there");
       }
+    }
+  }
+
+  // The launcher calls forward-method by its class and method name; a
+  // second start handed to no method would be lost without a word.
+  void CheckForwardMethod(const toml::table& root) {
+    const std::string& method = configuration_.strings[config_id::kForwardMethod];
+    if (const toml::node* node = root.get("forward-method"); node != nullptr && !method.empty()) {
+      if (method.find('.') == std::string::npos || !IsValidJavaClassName(method, configuration_.manifest.codePage)) {
+        Fail(node->source(), "forward-method",
+             "\"" + Text(*node, "forward-method") +
+                 "\" is not a Java class name and a method name after a dot, such as \"com.example.Main.secondStart\"");
+      }
+    }
+    const toml::node* mode = root.get("on-second-start");
+    if (mode != nullptr && method.empty() && configuration_.strings[config_id::kOnSecondStart] == "2") {
+      Fail(mode->source(), "on-second-start",
+           "\"forward\" needs forward-method, the static method(String[]) that takes a second start's arguments, "
+           "such as \"com.example.Main.secondStart\"");
     }
   }
 
