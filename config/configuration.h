@@ -20,6 +20,9 @@ struct LauncherConfig {
   std::string jvmPath;
   std::string classPath;
   std::string jvmOptions;
+  std::int32_t maxHeapPercent = 0;      // 0: not set
+  std::int32_t initialHeapPercent = 0;  // 0: not set
+  std::int32_t maxHeap32BitMb = 0;      // 0: kDefault32BitHeapCapMb
   std::string jvmSearchOrder;
   std::string jniVersionText;
   std::int32_t jniVersion = 0;
@@ -34,6 +37,8 @@ struct LauncherConfig {
   bool activateOnSecondStart = false;
   std::string iniFileName;
   bool showConsole = false;  // from the INI file only
+  bool iniFileRead = false;  // the INI file was there
+  std::string logFile;       // from the INI file only: the troubleshooting log
   std::int32_t stdOutMode = 0;  // 0 unchanged, 1 file, 2 captured
   std::int32_t stdErrMode = 0;
   std::string stdOutFile;

@@ -38,6 +38,6 @@ namespace config_id {
 #undef VT_CONST_NoId
 
 inline constexpr unsigned kFirst = kJniVersion;
-inline constexpr unsigned kLast = kOnSecondStart;
+inline constexpr unsigned kLast = kMaxHeap32BitMb;
 inline constexpr unsigned kStep = 16;
 }  // namespace config_id

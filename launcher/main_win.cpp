@@ -8,7 +8,9 @@
 
 #include "archives/archives.h"
 #include "base/command_line.h"
+#include "base/log.h"
 #include "base/process.h"
+#include "base/wide_text.h"
 #include "config/configuration.h"
 #include "runtime/java_vm.h"
 #include "service/service.h"
@@ -25,6 +27,26 @@ constexpr DWORD kSplashWaitLimitMs = 10000;
 // service is configured.
 bool IsInstallOrUninstall(int argc, char** argv) {
   return argc > 1 && (launcherConfig.installSwitch == argv[1] || launcherConfig.uninstallSwitch == argv[1]);
+}
+
+// The troubleshooting log, when VANTREL_LOG or else the INI file's LogFile
+// names one, opened once the configuration is read.
+void StartLog() {
+  const LauncherConfig& config = launcherConfig;
+  wchar_t variable[kPathBufferSize];
+  DWORD length = GetEnvironmentVariableW(L"VANTREL_LOG", variable, kPathBufferSize);
+  bool opened = length != 0 ? length < kPathBufferSize && OpenLog(variable)
+                            : !config.logFile.empty() && OpenLog(WideText(config.logFile).c_str());
+  if (!opened) return;
+  LogFormat("Vantrel " VANTREL_VERSION ", %u-bit, code page %u", static_cast<unsigned>(sizeof(void*) * 8), GetACP());
+  char path[kPathBufferSize];
+  if (ReadLauncherPath(path)) Log("launcher: ", path);
+  if (config.iniFileName.empty()) {
+    Log("settings: string table");
+  } else {
+    Log(config.iniFileRead ? "settings: string table, then the INI file " : "settings: string table; no INI file ",
+        config.iniFileName.c_str());
+  }
 }
 
 }  // namespace
@@ -52,6 +74,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::string failed;
   if (!EnterExecutableDirectory(&failed)) ReportFileAccessFailure(nullptr, failed.c_str());
   LoadConfiguration();
+  StartLog();
   if (!IsInstallOrUninstall(argc, argv)) ExtractArchives();
 
   if (!launcherConfig.serviceName.empty()) {
@@ -63,7 +86,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
   }
 
-  if (!launcherConfig.allowMultipleInstances && !TakeSingleInstanceMutex()) return 0;
+  if (!launcherConfig.allowMultipleInstances) {
+    bool first = TakeSingleInstanceMutex();
+    Log(first ? "single instance: this is the first" : "single instance: another is running; exit code 0");
+    if (!first) return 0;
+  }
 
   if (launcherConfig.splashWaitForWindow || launcherConfig.splashSeconds != 0) {
     // The VM starts only once the splash window exists. The wait is bounded:
@@ -86,8 +113,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // (System.exit ends the process in the exit hook, which starts the
   // clean-up itself), the archives go once the process has ended.
   ScheduleArchiveRemoval();
-  if (!started) return -1;  // the system releases the mutex
+  if (!started) {
+    Log("the Java VM did not start; exit code -1");
+    return -1;  // the system releases the mutex
+  }
   ReleaseSingleInstanceMutex();
-  if (!mainReturned) std::exit(-1);
+  if (!mainReturned) {
+    Log("main did not run to its end; exit code -1");
+    std::exit(-1);
+  }
+  Log("main returned; exit code 0");
   return 0;
 }

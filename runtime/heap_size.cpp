@@ -57,7 +57,22 @@ std::uint64_t ShareOf(std::uint64_t memoryMb, std::uint32_t percent) {
 }
 
 void Append(std::string* text, const char* part) { *text += part; }
-void Append(std::string* text, std::uint64_t number) { *text += std::to_string(number); }
+// By hand: std::to_string brings its own digit tables into the launcher.
+void Append(std::string* text, std::uint64_t number) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (count > 0) *text += digits[--count];
+}
+
+std::string SizeOption(const char* prefix, std::uint64_t megabytes) {
+  std::string option = prefix;
+  Append(&option, megabytes);
+  return option + 'm';
+}
 
 template <typename... Parts>
 void Say(std::string* text, const Parts&... parts) {
@@ -129,7 +144,7 @@ HeapOptions ChooseHeapOptions(char* const* tokens, int count, const HeapRequest&
         Say(&say, ", raised to ", setInitial.option, " in the options");
         megabytes = setInitial.megabytes;
       }
-      result.maxOption = "-Xmx" + std::to_string(megabytes) + "m";
+      result.maxOption = SizeOption("-Xmx", megabytes);
       Say(&say, ": ", result.maxOption.c_str());
       ceiling = megabytes;
       ceilingIsCap = false;
@@ -151,7 +166,7 @@ HeapOptions ChooseHeapOptions(char* const* tokens, int count, const HeapRequest&
         }
         megabytes = ceiling == 0 ? 1 : ceiling;
       }
-      result.initialOption = "-Xms" + std::to_string(megabytes) + "m";
+      result.initialOption = SizeOption("-Xms", megabytes);
       Say(&say, ": ", result.initialOption.c_str());
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "archives/archives.h"
+#include "base/log.h"
 #include "runtime/java_runtime.h"
 #include "runtime/output_capture.h"
 #include "ui/messages.h"
@@ -29,12 +30,14 @@ void SetBeforeExit(void (*action)()) { beforeExit = action; }
 
 void JNICALL ExitHook(jint code) noexcept {
   if (javaRuntime.consoleHook != nullptr) UnhookWindowsHookEx(javaRuntime.consoleHook);
+  LogFormat("System.exit(%d); exit code %d", static_cast<int>(code), static_cast<int>(code));
   FinishLauncher();
   std::exit(code);
 }
 
 void JNICALL AbortHook() noexcept {
   ShowErrorWithCapturedOutput(kAbortMessage);
+  Log("the Java VM aborted; exit code 3");
   FinishLauncher();
   std::abort();
 }
