@@ -11,9 +11,9 @@
 // Threads: LoadConfiguration fills it on the main thread before any other
 // thread starts. The start-up then refines a few values, still on the main
 // thread and before main is called: jvmPath becomes the runtime found,
-// classPath gains the extracted archives, jvmOptions the class-path option,
-// and stdOutMode/stdErrMode drop to 0 when capture cannot be set up. Every
-// other thread only reads it.
+// classPath gains the extracted archives, jvmOptions the class-path option
+// and the heap sizes of the percents, and stdOutMode/stdErrMode drop to 0
+// when capture cannot be set up. Every other thread only reads it.
 struct LauncherConfig {
   std::string mainClassScrambled;  // as stored: hexadecimal, also the extraction directory name
   std::string mainClass;           // descrambled, in slash form (a/b/Main)
