@@ -42,17 +42,20 @@ void Log(const char* text, const char* more) {
   AppendLogLine(&line, static_cast<std::uint64_t>(now.QuadPart - logStart.QuadPart),
                 static_cast<std::uint64_t>(logFrequency.QuadPart), entry.data);
   FreeTextBuffer(&entry);
+  const char* bytes = line.data;
+  int length = static_cast<int>(line.length);
+  UniqueMemory<char> utf8;
   if (!AnsiCodePageIsUtf8()) {
     WideText wide(std::string_view(line.data, line.length));
-    int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                   nullptr);
-    FreeTextBuffer(&line);
-    line.data = static_cast<char*>(AllocateZeroed(static_cast<std::size_t>(size) + 1, 1));
-    line.length = static_cast<std::uint32_t>(
-        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), line.data, size, nullptr, nullptr));
+    // UTF-8 takes at most three bytes for each UTF-16 unit.
+    int size = static_cast<int>(wide.size()) * 3;
+    utf8.reset(static_cast<char*>(AllocateZeroed(static_cast<std::size_t>(size) + 1, 1)));
+    bytes = utf8.get();
+    length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), utf8.get(), size, nullptr,
+                                 nullptr);
   }
   DWORD written = 0;
-  WriteFile(logFile.get(), line.data, line.length, &written, nullptr);
+  WriteFile(logFile.get(), bytes, static_cast<DWORD>(length), &written, nullptr);
   FreeTextBuffer(&line);
 }
 

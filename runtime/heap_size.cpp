@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "base/number_text.h"
 
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
+namespace {
 
 // The text after prefix when option starts with it, else null.
 const char* After(const char* option, const char* prefix) {
@@ -41,42 +41,47 @@ void ReadSizeOption(const char* token, const char* shortForm, const char* sizeFo
                     std::uint64_t memoryMb, SetSize* size) {
   std::uint64_t value = 0;
   if (const char* text = After(token, shortForm)) {
-    if (ParseHeapSize(text, &value)) *size = {token, true, value / kMegabyte};
+    if (ParseHeapSize(text, &value)) *size = {token, true, value >> 20};
   } else if (const char* text = After(token, sizeForm)) {
     bool known = ParseHeapSize(text, &value);
-    *size = {token, known, value / kMegabyte};
+    *size = {token, known, value >> 20};
   } else if (const char* text = After(token, percentForm)) {
     bool known = ParsePercentage(text, &value);
-    *size = {token, known, known ? memoryMb * value / 100 : 0};
+    *size = {token, known, known ? DivideWithRemainder(memoryMb * value, 100, &value) : 0};
   }
 }
 
 std::uint64_t ShareOf(std::uint64_t memoryMb, std::uint32_t percent) {
-  std::uint64_t megabytes = memoryMb * (percent > 100 ? 100 : percent) / 100;
+  std::uint64_t rest;
+  std::uint64_t megabytes = DivideWithRemainder(memoryMb * (percent > 100 ? 100 : percent), 100, &rest);
   return megabytes == 0 ? 1 : megabytes;
 }
 
-void Append(std::string* text, const char* part) { *text += part; }
-// By hand: std::to_string brings its own digit tables into the launcher.
-void Append(std::string* text, std::uint64_t number) {
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) *text += digits[--count];
+void SetSizeOption(char (&option)[kHeapOptionSize], const char* prefix, std::uint64_t megabytes) {
+  char digits[kDecimalSize];
+  const char* number = Decimal(megabytes, digits);
+  std::size_t length = std::strlen(number);
+  std::memcpy(option, prefix, 4);
+  std::memcpy(option + 4, number, length);
+  std::memcpy(option + 4 + length, "m", 2);
 }
 
-std::string SizeOption(const char* prefix, std::uint64_t megabytes) {
-  std::string option = prefix;
-  Append(&option, megabytes);
-  return option + 'm';
+// ": <N> MB, capped at <cap> MB for a 32-bit runtime"
+void SayCapped(TextBuffer* say, std::uint64_t megabytes, std::uint64_t cap) {
+  AppendText(say, ": ");
+  AppendDecimal(say, megabytes);
+  AppendText(say, " MB, capped at ");
+  AppendDecimal(say, cap);
+  AppendText(say, " MB for a 32-bit runtime");
 }
 
-template <typename... Parts>
-void Say(std::string* text, const Parts&... parts) {
-  (Append(text, parts), ...);
+// "<setting> <percent> of <memory> MB"
+void SayShare(TextBuffer* say, const char* setting, std::uint32_t percent, std::uint64_t memoryMb) {
+  AppendText(say, setting);
+  AppendDecimal(say, percent);
+  AppendText(say, " of ");
+  AppendDecimal(say, memoryMb);
+  AppendText(say, " MB");
 }
 
 }  // namespace
@@ -85,9 +90,7 @@ bool ParseHeapSize(const char* text, std::uint64_t* bytes) {
   if (*text < '0' || *text > '9') return false;
   std::uint64_t value = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
-    std::uint64_t digit = static_cast<std::uint64_t>(*text - '0');
-    if (value > (UINT64_MAX - digit) / 10) return false;
-    value = value * 10 + digit;
+    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, *text - '0', &value)) return false;
   }
   unsigned shift = 0;
   switch (*text) {
@@ -105,12 +108,12 @@ bool ParseHeapSize(const char* text, std::uint64_t* bytes) {
 }
 
 HeapOptions ChooseHeapOptions(char* const* tokens, int count, const HeapRequest& request) {
-  HeapOptions result;
+  HeapOptions result = {};
   if (request.maxPercent == 0 && request.initialPercent == 0) return result;
-  std::uint64_t memoryMb = request.physicalMemory / kMegabyte;
-  std::string& say = result.explanation;
+  std::uint64_t memoryMb = request.physicalMemory >> 20;
+  TextBuffer* say = &result.explanation;
   if (memoryMb == 0) {
-    say = "memory size unknown: heap percents not applied";
+    AppendText(say, "memory size unknown: heap percents not applied");
     return result;
   }
 
@@ -132,42 +135,50 @@ HeapOptions ChooseHeapOptions(char* const* tokens, int count, const HeapRequest&
   }
   if (request.maxPercent != 0) {
     if (setMax.option != nullptr) {
-      Say(&say, setMax.option, " already in the options: max-heap-percent left alone");
+      AppendText(say, setMax.option);
+      AppendText(say, " already in the options: max-heap-percent left alone");
     } else {
       std::uint64_t megabytes = ShareOf(memoryMb, request.maxPercent);
-      Say(&say, "max-heap-percent ", request.maxPercent, " of ", memoryMb, " MB");
+      SayShare(say, "max-heap-percent ", request.maxPercent, memoryMb);
       if (megabytes > cap) {
-        Say(&say, ": ", megabytes, " MB, capped at ", cap, " MB for a 32-bit runtime");
+        SayCapped(say, megabytes, cap);
         megabytes = cap;
       }
       if (setInitial.known && setInitial.megabytes > megabytes) {
-        Say(&say, ", raised to ", setInitial.option, " in the options");
+        AppendText(say, ", raised to ");
+        AppendText(say, setInitial.option);
+        AppendText(say, " in the options");
         megabytes = setInitial.megabytes;
       }
-      result.maxOption = SizeOption("-Xmx", megabytes);
-      Say(&say, ": ", result.maxOption.c_str());
+      SetSizeOption(result.maxOption, "-Xmx", megabytes);
+      AppendText(say, ": ");
+      AppendText(say, result.maxOption);
       ceiling = megabytes;
       ceilingIsCap = false;
     }
   }
 
   if (request.initialPercent != 0) {
-    if (!say.empty()) say += "; ";
+    if (say->length != 0) AppendText(say, "; ");
     if (setInitial.option != nullptr) {
-      Say(&say, setInitial.option, " already in the options: initial-heap-percent left alone");
+      AppendText(say, setInitial.option);
+      AppendText(say, " already in the options: initial-heap-percent left alone");
     } else {
       std::uint64_t megabytes = ShareOf(memoryMb, request.initialPercent);
-      Say(&say, "initial-heap-percent ", request.initialPercent, " of ", memoryMb, " MB");
+      SayShare(say, "initial-heap-percent ", request.initialPercent, memoryMb);
       if (megabytes > ceiling) {
         if (ceilingIsCap) {
-          Say(&say, ": ", megabytes, " MB, capped at ", cap, " MB for a 32-bit runtime");
+          SayCapped(say, megabytes, cap);
         } else {
-          Say(&say, ": ", megabytes, " MB, lowered to the maximum heap");
+          AppendText(say, ": ");
+          AppendDecimal(say, megabytes);
+          AppendText(say, " MB, lowered to the maximum heap");
         }
         megabytes = ceiling == 0 ? 1 : ceiling;
       }
-      result.initialOption = SizeOption("-Xms", megabytes);
-      Say(&say, ": ", result.initialOption.c_str());
+      SetSizeOption(result.initialOption, "-Xms", megabytes);
+      AppendText(say, ": ");
+      AppendText(say, result.initialOption);
     }
   }
   return result;

@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/log_text.h"
 #include "base/process.h"
+#include "base/text_buffer.h"
 #include "base/unique_handle.h"
 #include "base/wide_text.h"
 #include "config/configuration.h"
@@ -195,10 +196,11 @@ int SplitVmOptions(char*** tokens) {
                          static_cast<std::uint32_t>(config.initialHeapPercent), sizeof(void*) == 4,
                          cap == 0 ? kDefault32BitHeapCapMb : cap};
   HeapOptions heap = ChooseHeapOptions(*tokens, count, request);
-  Log("heap: ", heap.explanation.c_str());
-  if (heap.maxOption.empty() && heap.initialOption.empty()) return count;
-  for (const std::string* option : {&heap.maxOption, &heap.initialOption}) {
-    if (!option->empty()) config.jvmOptions += ' ' + *option;
+  Log("heap: ", heap.explanation.data);
+  FreeTextBuffer(&heap.explanation);
+  if (heap.maxOption[0] == '\0' && heap.initialOption[0] == '\0') return count;
+  for (const char* option : {heap.maxOption, heap.initialOption}) {
+    if (option[0] != '\0') (config.jvmOptions += ' ') += option;
   }
   SplitCommandLine(config.jvmOptions.c_str(), &count, tokens, false);
   return DropEmptyArguments(count, *tokens);
@@ -209,7 +211,11 @@ bool CreateJavaVM() {
   char** tokens = nullptr;
   int count = SplitVmOptions(&tokens);
   if (LogIsOn()) {
-    Log("VM options: ", MaskSecretOptions(config.jvmOptions).c_str());
+    TextBuffer masked = {};
+    AppendText(&masked, "VM options: ");
+    AppendMaskedOptions(&masked, config.jvmOptions);
+    Log(masked.data);
+    FreeTextBuffer(&masked);
     Log("class path: ", ClassPathOfOptions(config.jvmOptions.c_str()).c_str());
     Log("main class: ", config.mainClass.c_str());
   }

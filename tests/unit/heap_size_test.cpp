@@ -87,17 +87,19 @@ TEST(ChooseHeapOptions, AddsTheSharesThatNoOptionSets) {
     std::string shown = std::string("[") + c.options + "] " + std::to_string(c.memory) + " bytes, " +
                         std::to_string(c.maxPercent) + "/" + std::to_string(c.initialPercent) + "%" +
                         (c.is32Bit ? " 32-bit" : "");
-    EXPECT_EQ(chosen.maxOption, c.maxOption) << shown;
-    EXPECT_EQ(chosen.initialOption, c.initialOption) << shown;
-    EXPECT_EQ(chosen.explanation, c.explanation) << shown;
+    EXPECT_STREQ(chosen.maxOption, c.maxOption) << shown;
+    EXPECT_STREQ(chosen.initialOption, c.initialOption) << shown;
+    EXPECT_STREQ(chosen.explanation.data != nullptr ? chosen.explanation.data : "", c.explanation) << shown;
+    FreeTextBuffer(&chosen.explanation);
   }
 }
 
 TEST(ChooseHeapOptions, TheCapIsTheCallers) {
   HeapRequest request{16 * kGb, 50, 60, true, 1024};
   HeapOptions chosen = ChooseHeapOptions(nullptr, 0, request);
-  EXPECT_EQ(chosen.maxOption, "-Xmx1024m");
-  EXPECT_EQ(chosen.initialOption, "-Xms1024m");
+  EXPECT_STREQ(chosen.maxOption, "-Xmx1024m");
+  EXPECT_STREQ(chosen.initialOption, "-Xms1024m");
+  FreeTextBuffer(&chosen.explanation);
 }
 
 TEST(ParseHeapSize, ReadsSizesAsTheVmDoes) {
