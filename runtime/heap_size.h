@@ -41,7 +41,8 @@ struct HeapOptions {
 // The initial size added is never above the maximum (the one added, or the
 // one in the options when it can be read), and a maximum added is never
 // below an initial size in the options, so that the VM does not refuse the
-// pair. With the memory unknown nothing is added.
+// pair. With the memory unknown nothing is added. Sizes are counted in
+// 32-bit megabytes: 4 PB and more count as 4 PB - 1 MB.
 HeapOptions ChooseHeapOptions(char* const* tokens, int count, const HeapRequest& request);
 
 // A heap size as the VM reads it ("512m", "2G", "1048576": digits and an
