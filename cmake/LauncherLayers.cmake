@@ -5,8 +5,8 @@
 # portable libraries of these layers.
 include(${CMAKE_CURRENT_LIST_DIR}/VantrelLayers.cmake)
 vantrel_layer(base
-  PORTABLE allocation.cpp ansi_text.cpp command_line.cpp log_text.cpp path_list.cpp text_buffer.cpp
-  WINDOWS file_tests_win.cpp format_win.cpp process_win.cpp wide_text_win.cpp)
+  PORTABLE allocation.cpp ansi_text.cpp command_line.cpp log_text.cpp number_text.cpp path_list.cpp text_buffer.cpp
+  WINDOWS file_tests_win.cpp format_win.cpp log_win.cpp process_win.cpp wide_text_win.cpp)
 vantrel_layer(config DEPENDS base
   PORTABLE config_values.cpp scramble.cpp
   WINDOWS configuration_win.cpp)
@@ -23,4 +23,5 @@ vantrel_layer(runtime DEPENDS archives
           restart_win.cpp termination_win.cpp)
 vantrel_layer(service DEPENDS runtime
   WINDOWS service_control_win.cpp service_install_win.cpp service_java_win.cpp)
-target_compile_definitions(vantrel_config_portable PUBLIC VANTREL_SCRAMBLE_KEY="${VANTREL_SCRAMBLE_KEY}")
+target_compile_definitions(vantrel_config_portable PUBLIC VANTREL_SCRAMBLE_KEY="${VANTREL_SCRAMBLE_KEY}"
+                                                           VANTREL_VERSION="${PROJECT_VERSION}")

@@ -97,6 +97,7 @@ void ApplyIniFile() {
   std::FILE* probe = std::fopen(launcherConfig.iniFileName.c_str(), "r");
   if (probe == nullptr) return;
   std::fclose(probe);
+  launcherConfig.iniFileRead = true;
 
   // The profile functions look for bare names in the Windows directory, so
   // the file is named by its full path in the current directory.
@@ -113,6 +114,7 @@ void ApplyIniFile() {
   replace("JvmOptions", launcherConfig.jvmOptions);
   replace("AppOptions", launcherConfig.appOptions);
   replace("StaticOptions", launcherConfig.staticOptions);
+  replace("LogFile", launcherConfig.logFile);
   if (replace("StdOutFile", launcherConfig.stdOutFile)) launcherConfig.stdOutMode = 1;
   if (replace("StdErrFile", launcherConfig.stdErrFile)) launcherConfig.stdErrMode = 1;
   // Last, so that a console overrides the file modes set just above.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/allocation.h"
-#include "base/format.h"
+#include "base/log.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
 #include "runtime/java_calls.h"
@@ -24,12 +24,9 @@ bool vmGone = false;      // guarded by callLock
 bool calling = false;     // receiving thread only
 
 // Where a forwarded call's failures go: the running instance has no user
-// waiting on a message, so they are written for a debugger.
-// TODO(log): the troubleshooting log, once it exists.
+// waiting on a message, so they go to the troubleshooting log.
 void LogForwardFailure(const char* format, const char* argument) {
-  char line[512];
-  FormatInto(line, sizeof line, format, argument == nullptr ? "" : argument);
-  OutputDebugStringA(line);
+  LogFormat(format, argument == nullptr ? "" : argument);
 }
 
 // Calls forward-method with a checked payload, attached for the call only:

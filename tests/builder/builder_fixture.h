@@ -92,6 +92,9 @@ class BuilderTest : public ::testing::Test {
     Spit(dir_ / "src/app.toml", R"(main-class = "com.example.app.Main"
 class-path = "app.jar;lib"
 jvm-options = "-Xmx512m -Dname=\"a b\""
+max-heap-percent = 40
+initial-heap-percent = 100
+max-heap-32bit-mb = 900
 priority = "idle"
 stdout-mode = "file"
 stderr-mode = 0

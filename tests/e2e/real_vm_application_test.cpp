@@ -284,6 +284,29 @@ TEST(RealVmEnding, ExitCodesThreadsAndShutdownHooks) {
   }
 }
 
+// The troubleshooting log names the runtime the search took and says how the
+// run ended, on the real runtime as on the test one.
+TEST(RealVmEnding, TheLogNamesTheRuntimeAndTheEnd) {
+  std::wstring root = MakeCaseRoot(L"log");
+  std::wstring folder = root + L"\\Ending";
+  MakeApplicationFolder(folder, L"real_vm_ending.exe");
+  const std::wstring log = root + L"\\run.log";
+  LaunchOptions options;
+  options.program = folder + L"\\app.exe";
+  options.arguments = {L"exit", L"3"};
+  options.currentDirectory = root;
+  options.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_LOG", log}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  EXPECT_EQ(process.RunToEnd(kRealVmTimeoutMs), 3u);
+  std::string text = ReadFileBytes(log).value_or("");
+  std::string width = sizeof(void*) == 4 ? "32-bit" : "64-bit";
+  EXPECT_NE(text.find("  jre\\bin\\server\\jvm.dll: taken, " + width + "\r\n"), std::string::npos)
+      << text;
+  std::string last = "] System.exit(3); exit code 3\r\n";
+  EXPECT_TRUE(text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
+}
+
 // An exception out of main: the launcher's message and -1. Standard error
 // is captured, but this runtime prints the exception to its C runtime's
 // standard error, not to System.err, so there are no details.

@@ -374,10 +374,14 @@ class ConfigurationReader {
       }
       case Kind::kFlag:
         return Flag(node, key) ? "1" : "0";
-      case Kind::kSeconds: {
+      case Kind::kSeconds:
+      case Kind::kPercent: {
         const auto* value = node.as_integer();
         if (value == nullptr) Fail(node.source(), key, "must be an integer");
-        if (value->get() < 0 || value->get() > 2147483) Fail(node.source(), key, "must be from 0 to 2147483");
+        std::int64_t most = s.kind == Kind::kPercent ? 100 : 2147483;
+        if (value->get() < 0 || value->get() > most) {
+          Fail(node.source(), key, "must be from 0 to " + std::to_string(most));
+        }
         return std::to_string(value->get());
       }
       case Kind::kChoice: {
