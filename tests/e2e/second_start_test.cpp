@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -454,28 +455,32 @@ TEST(SecondStart, ForwardHandsTheArgumentsAndDirectoryToTheRunningInstance) {
 }
 
 // A forward-method that cannot be called or fails: the second start was
-// taken and ends quietly; the running instance notes it and goes on (main
-// carries on to its end, and a later second start is forwarded as usual).
+// taken and ends quietly; the running instance writes it to its log and goes
+// on (main carries on to its end, and a later second start is forwarded as
+// usual).
 TEST(SecondStart, ForwardToAMethodThatFailsLeavesTheRunningInstanceGoingOn) {
   struct Case {
     const char* name;
     const char* method;
     const char* forwardScript;
     const char* traced;
+    const char* logged;  // the end of a line of the troubleshooting log
   };
   const Case cases[] = {
       {"second-start-forward-no-class", "com.tamo.Missing.secondStart", "out never\n",
-       "FindClass com/tamo/Missing not found"},
+       "FindClass com/tamo/Missing not found", "] No se encuentra la clase: com/tamo/Missing"},
       {"second-start-forward-no-method", "com.tamo.ui.TamoLauncher.other", "out never\n",
-       "GetStaticMethodID com.tamo.ui.TamoLauncher.other([Ljava/lang/String;)V not found"},
-      {"second-start-forward-no-dot", "secondStart", "out never\n", nullptr},
+       "GetStaticMethodID com.tamo.ui.TamoLauncher.other([Ljava/lang/String;)V not found", nullptr},
+      {"second-start-forward-no-dot", "secondStart", "out never\n", nullptr, nullptr},
       {"second-start-forward-throws", kForwardMethod, "throw java.lang.IllegalStateException refused\n",
-       "throw java.lang.IllegalStateException \"refused\""},
+       "throw java.lang.IllegalStateException \"refused\"", nullptr},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
     FirstInstance first;
-    StartForwarding(first, t.name, t.method, "wait-file {dir}\\release\nout main went on\n", t.forwardScript);
+    MakeForwarding(first, t.name, t.method, "wait-file {dir}\\release\nout main went on\n", t.forwardScript);
+    std::string log = first.application.directory + "\\run.log";
+    StartMade(first, {{L"VANTREL_LOG", FromUtf8(log)}});
     ASSERT_TRUE(WaitForMain(first));
     for (int start = 0; start < 2; ++start) {
       Outcome second = StartSecondWith(first, {L"x"}, first.application.directory);
@@ -487,6 +492,14 @@ TEST(SecondStart, ForwardToAMethodThatFailsLeavesTheRunningInstanceGoingOn) {
     }
     EndFirst(first, nullptr);
     EXPECT_EQ(ReadBytes(first.application.directory + "\\out.log"), "main went on\r\n");
+    if (t.logged != nullptr) {
+      std::size_t logged = 0;
+      for (const std::string& line : TraceLines(log, "")) {
+        std::string_view end(t.logged);
+        logged += line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+      }
+      EXPECT_EQ(logged, 2u) << ReadBytes(log);
+    }
   }
 }
 
