@@ -13,6 +13,7 @@
 #include "base/allocation.h"
 #include "base/format.h"
 #include "base/last_error.h"
+#include "base/log.h"
 #include "base/process.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
@@ -230,6 +231,7 @@ enum class Placed { kHeld, kInTheWay, kFailed };
 [[nodiscard]] Placed TryPlaceArchive(const std::string& path, const ArchiveEntry& archive, std::uint64_t step,
                                      DWORD* sizeError) {
   UniqueFile held = OpenIfUpToDate(path.c_str(), archive, step, sizeError);
+  const char* done = "archive up to date: ";
   if (!held) {
     const FILETIME time = {archive.timeLow, archive.timeHigh};
     const std::string partial = path + kPartialSuffix;
@@ -241,12 +243,16 @@ enum class Placed { kHeld, kInTheWay, kFailed };
     if (!MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       ScopedLastError keep;
       DeleteFileA(partial.c_str());
-      return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? Placed::kInTheWay : Placed::kFailed;
+      if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return Placed::kFailed;
+      Log("archive in use by another program, so placed aside: ", path.c_str());
+      return Placed::kInTheWay;
     }
     // Another start may have replaced it in between only without the lock.
     held = OpenIfUpToDate(path.c_str(), archive, step, sizeError);
     if (!held) return Placed::kFailed;
+    done = "archive written: ";
   }
+  Log(done, path.c_str());
   heldArchives = static_cast<HANDLE*>(Reallocate(heldArchives, (heldCount + 1) * sizeof(HANDLE)));
   heldArchives[heldCount++] = held.release();
   return Placed::kHeld;

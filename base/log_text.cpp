@@ -1,7 +1,8 @@
 #include "base/log_text.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "base/number_text.h"
 
 namespace {
 
@@ -32,30 +33,22 @@ bool IsSecretWord(std::string_view word) {
   return false;
 }
 
-// Appends the digits of value, right-aligned in width characters.
-void AppendNumber(TextBuffer* log, std::uint64_t value, std::size_t width, char pad) {
-  char digits[24];
-  std::size_t at = sizeof digits;
-  do {
-    digits[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (sizeof digits - at < width) digits[--at] = pad;
-  AppendText(log, digits + at, sizeof digits - at);
-}
-
 }  // namespace
 
 void AppendLogLine(TextBuffer* log, std::uint64_t elapsedTicks, std::uint64_t ticksPerSecond, const char* text) {
   std::uint64_t microseconds = 0;
   if (ticksPerSecond != 0) {
-    microseconds = elapsedTicks / ticksPerSecond * 1000000 + elapsedTicks % ticksPerSecond * 1000000 / ticksPerSecond;
+    std::uint64_t ticks;
+    std::uint64_t seconds = DivideWithRemainder(elapsedTicks, ticksPerSecond, &ticks);
+    microseconds = seconds * 1000000 + DivideWithRemainder(ticks * 1000000, ticksPerSecond, &ticks);
   }
   std::uint32_t before = log->length;
+  std::uint64_t fraction;
+  std::uint64_t milliseconds = DivideWithRemainder(microseconds, 1000, &fraction);
   AppendText(log, "[");
-  AppendNumber(log, microseconds / 1000, 7, ' ');
+  AppendDecimal(log, milliseconds, 7, ' ');
   AppendText(log, ".");
-  AppendNumber(log, microseconds % 1000, 3, '0');
+  AppendDecimal(log, fraction, 3);
   AppendText(log, " ms] ");
   std::size_t prefix = log->length - before;
 
@@ -91,46 +84,52 @@ bool IsSecretName(std::string_view name) {
   return false;
 }
 
-std::string MaskSecretOption(std::string_view option) {
+namespace {
+
+// Appends option with the value of a secret hidden.
+void AppendMaskedOption(TextBuffer* out, std::string_view option) {
   std::string_view body = option;
-  bool startsQuoted = !body.empty() && body.front() == '"';
-  if (startsQuoted) body.remove_prefix(1);
+  std::size_t quoted = !body.empty() && body.front() == '"' ? 1 : 0;
+  body.remove_prefix(quoted);
   std::size_t dashes = 0;
   while (dashes < body.size() && body[dashes] == '-') ++dashes;
   std::size_t equals = body.find('=');
-  if (dashes == 0 || equals == std::string_view::npos) return std::string(option);
-  std::size_t nameStart = dashes == 1 && body[1] == 'D' ? 2 : dashes;
-  if (nameStart >= equals || !IsSecretName(body.substr(nameStart, equals - nameStart))) return std::string(option);
-  std::size_t kept = (startsQuoted ? 1 : 0) + equals + 1;
-  std::string_view value = option.substr(kept);
-  if (value.empty() || (startsQuoted && value == "\"")) return std::string(option);
+  std::size_t nameStart = equals != std::string_view::npos && dashes == 1 && body[1] == 'D' ? 2 : dashes;
+  std::size_t kept = quoted + equals + 1;
+  std::string_view value = option.substr(kept < option.size() ? kept : option.size());
+  if (dashes == 0 || equals == std::string_view::npos || nameStart >= equals ||
+      !IsSecretName(body.substr(nameStart, equals - nameStart)) || value.empty() || (quoted && value == "\"")) {
+    AppendText(out, option.data(), option.size());
+    return;
+  }
+  AppendText(out, option.data(), kept);
+  AppendText(out, "***");
   // A quote stays open or closed at the end as it was, and the spaces that
   // end an unclosed quote stay, so that an option text still cuts where it
   // did (SplitCommandLine drops a last option that ends in a space).
-  auto quotes = [](std::string_view text) { return std::count(text.begin(), text.end(), '"'); };
-  std::string masked(option.substr(0, kept));
-  masked += "***";
-  if (quotes(masked) % 2 != quotes(option) % 2) masked += '"';
-  std::size_t lastNotSpace = value.find_last_not_of(' ');
-  masked.append(lastNotSpace == std::string_view::npos ? value.size() : value.size() - lastNotSpace - 1, ' ');
-  return masked;
+  std::size_t quotes = 0;
+  for (char c : value) quotes += c == '"';
+  if (quotes % 2 != 0) AppendText(out, "\"");
+  std::size_t spaces = value.size();
+  while (spaces > 0 && value[spaces - 1] == ' ') --spaces;
+  spaces = spaces == 0 ? value.size() : value.size() - spaces;
+  while (spaces-- > 0) AppendText(out, " ");
 }
 
-std::string MaskSecretOptions(std::string_view options) {
-  std::string masked;
+}  // namespace
+
+void AppendMaskedOptions(TextBuffer* out, std::string_view options) {
   std::size_t i = 0;
   while (i < options.size()) {
-    if (options[i] == ' ') {
-      masked += ' ';
-      ++i;
-      continue;
-    }
     std::size_t start = i;
     bool quoted = false;
-    for (; i < options.size() && (quoted || options[i] != ' '); ++i) {
-      if (options[i] == '"') quoted = !quoted;
+    if (options[i] == ' ') {
+      ++i;
+    } else {
+      for (; i < options.size() && (quoted || options[i] != ' '); ++i) {
+        if (options[i] == '"') quoted = !quoted;
+      }
     }
-    masked += MaskSecretOption(options.substr(start, i - start));
+    AppendMaskedOption(out, options.substr(start, i - start));
   }
-  return masked;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "base/text_buffer.h"
@@ -27,15 +26,11 @@ void AppendLogLine(TextBuffer* log, std::uint64_t elapsedTicks, std::uint64_t ti
 // are secrets; "keystore", "monkey", "tokenizer" and "passwordless" are not.
 bool IsSecretName(std::string_view name);
 
-// One option with the value of a secret named one hidden as "***":
+// Appends options with the value of each secret named one hidden as "***":
 // "-Dname=value" (a system property), "-name=value" and "--name=value",
-// also after an opening double quote. A closing quote is kept where the
-// value's quotes closed one ("\"-Dpwd=a b\"" and "-Dpwd=\"a b\"" give
-// "\"-Dpwd=***\"" and "-Dpwd=***"). An empty value stays empty; anything
-// else is returned as it is.
-std::string MaskSecretOption(std::string_view option);
-
-// A whole option text with each option masked as MaskSecretOption does. The
-// options are cut as SplitCommandLine cuts them (spaces outside double
-// quotes), and the spaces between them are kept.
-std::string MaskSecretOptions(std::string_view options);
+// also after an opening double quote. The options are cut as
+// SplitCommandLine cuts them (spaces outside double quotes), and the spaces
+// between them are kept. A closing quote is kept where the value's quotes
+// closed one ("\"-Dpwd=a b\"" and "-Dpwd=\"a b\"" give "\"-Dpwd=***\"" and
+// "-Dpwd=***"). An empty value stays empty; anything else stays as it is.
+void AppendMaskedOptions(TextBuffer* out, std::string_view options);

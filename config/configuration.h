@@ -11,15 +11,18 @@
 // Threads: LoadConfiguration fills it on the main thread before any other
 // thread starts. The start-up then refines a few values, still on the main
 // thread and before main is called: jvmPath becomes the runtime found,
-// classPath gains the extracted archives, jvmOptions the class-path option,
-// and stdOutMode/stdErrMode drop to 0 when capture cannot be set up. Every
-// other thread only reads it.
+// classPath gains the extracted archives, jvmOptions the class-path option
+// and the heap sizes of the percents, and stdOutMode/stdErrMode drop to 0
+// when capture cannot be set up. Every other thread only reads it.
 struct LauncherConfig {
   std::string mainClassScrambled;  // as stored: hexadecimal
   std::string mainClass;           // descrambled, in slash form (a/b/Main)
   std::string jvmPath;
   std::string classPath;
   std::string jvmOptions;
+  std::int32_t maxHeapPercent = 0;      // 0: not set
+  std::int32_t initialHeapPercent = 0;  // 0: not set
+  std::int32_t maxHeap32BitMb = 0;      // 0: kDefault32BitHeapCapMb
   std::string jvmSearchOrder;
   std::string jniVersionText;
   std::int32_t jniVersion = 0;
@@ -29,15 +32,19 @@ struct LauncherConfig {
   bool changeDirectoryEarly = false;
   bool restoreStartDirectory = false;
   bool allowMultipleInstances = false;
-  // A second start brings the running instance's window forward instead of
-  // showing msgAlreadyRunning (stored "1"; anything else is the message).
-  bool activateOnSecondStart = false;
+  // What a second start does: 1 brings the running instance's window
+  // forward, 2 also hands it the arguments; anything else shows
+  // msgAlreadyRunning.
+  std::int32_t onSecondStart = 0;
+  std::string forwardMethod;  // dotted: the class, then the method's name
   // Names the single-instance lock and the extraction folder; empty: the
   // main class does (descrambled for the lock, as stored for the folder).
   std::string instanceId;
   std::string appUserModelId;  // empty: not set
   std::string iniFileName;
   bool showConsole = false;  // from the INI file only
+  bool iniFileRead = false;  // the INI file was there
+  std::string logFile;       // from the INI file only: the troubleshooting log
   std::int32_t stdOutMode = 0;  // 0 unchanged, 1 file, 2 captured
   std::int32_t stdErrMode = 0;
   std::string stdOutFile;

@@ -39,8 +39,8 @@ struct NumberSetting {
 };
 
 // The settings of config/settings.def by how they are stored; main-class,
-// jni-version, priority and on-second-start are read by hand here,
-// argument-rules by WinMain before the configuration.
+// jni-version and priority are read by hand here, argument-rules by WinMain
+// before the configuration.
 #define VT_STORE_Text(text, flag, number) text
 #define VT_STORE_Flag(text, flag, number) flag
 #define VT_STORE_Number(text, flag, number) number
@@ -97,6 +97,7 @@ void ApplyIniFile() {
   std::FILE* probe = std::fopen(launcherConfig.iniFileName.c_str(), "r");
   if (probe == nullptr) return;
   std::fclose(probe);
+  launcherConfig.iniFileRead = true;
 
   // The profile functions look for bare names in the Windows directory, so
   // the file is named by its full path in the current directory.
@@ -113,6 +114,7 @@ void ApplyIniFile() {
   replace("JvmOptions", launcherConfig.jvmOptions);
   replace("AppOptions", launcherConfig.appOptions);
   replace("StaticOptions", launcherConfig.staticOptions);
+  replace("LogFile", launcherConfig.logFile);
   if (replace("StdOutFile", launcherConfig.stdOutFile)) launcherConfig.stdOutMode = 1;
   if (replace("StdErrFile", launcherConfig.stdErrFile)) launcherConfig.stdErrMode = 1;
   // Last, so that a console overrides the file modes set just above.
@@ -186,8 +188,6 @@ void LoadConfiguration() {
   for (const NumberSetting& setting : kNumbers) config.*setting.field = ParseNumber(LoadConfigString(nullptr, setting.id));
 
   ApplyPriority(ParseNumber(LoadConfigString(nullptr, config_id::kPriority)));
-  // Not a flag: a missing entry (an older launcher) keeps the message.
-  config.activateOnSecondStart = ParseNumber(LoadConfigString(nullptr, config_id::kOnSecondStart)) == 1;
 
   config.jniVersionText = LoadConfigString(nullptr, config_id::kJniVersion);
   config.jniVersion = ParseHexadecimal(config.jniVersionText);

@@ -8,7 +8,9 @@
 
 #include "archives/archives.h"
 #include "base/command_line.h"
+#include "base/log.h"
 #include "base/process.h"
+#include "base/wide_text.h"
 #include "config/config_values.h"
 #include "config/configuration.h"
 #include "config/resource_ids.h"
@@ -29,6 +31,26 @@ constexpr DWORD kSplashWaitLimitMs = 10000;
 // service is configured.
 bool IsInstallOrUninstall(int argc, char** argv) {
   return argc > 1 && (launcherConfig.installSwitch == argv[1] || launcherConfig.uninstallSwitch == argv[1]);
+}
+
+// The troubleshooting log, when VANTREL_LOG or else the INI file's LogFile
+// names one, opened once the configuration is read.
+void StartLog() {
+  const LauncherConfig& config = launcherConfig;
+  wchar_t variable[kPathBufferSize];
+  DWORD length = GetEnvironmentVariableW(L"VANTREL_LOG", variable, kPathBufferSize);
+  bool opened = length != 0 ? length < kPathBufferSize && TryOpenLog(variable)
+                            : !config.logFile.empty() && TryOpenLog(WideText(config.logFile).c_str());
+  if (!opened) return;
+  LogFormat("Vantrel " VANTREL_VERSION ", %u-bit, code page %u", static_cast<unsigned>(sizeof(void*) * 8), GetACP());
+  char path[kPathBufferSize];
+  if (TryReadLauncherPath(path)) Log("launcher: ", path);
+  if (config.iniFileName.empty()) {
+    Log("settings: string table");
+  } else {
+    Log(config.iniFileRead ? "settings: string table, then the INI file " : "settings: string table; no INI file ",
+        config.iniFileName.c_str());
+  }
 }
 
 }  // namespace
@@ -60,6 +82,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::string failed;
   if (!TryEnterExecutableDirectory(&failed)) ReportFileAccessFailure(nullptr, failed.c_str());
   LoadConfiguration();
+  StartLog();
   // Before any window: the taskbar takes the identifier a window is made with.
   if (!launcherConfig.appUserModelId.empty()) SetAppUserModelId(launcherConfig.appUserModelId);
   if (!IsInstallOrUninstall(argc, argv)) ExtractArchives();
@@ -73,7 +96,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
   }
 
-  if (!launcherConfig.allowMultipleInstances && !TakeSingleInstanceMutex()) return 0;
+  if (!launcherConfig.allowMultipleInstances) {
+    bool first = TakeSingleInstanceMutex(argc - 1, argv + 1, StartDirectory().c_str());
+    Log(first ? "single instance: this is the first" : "single instance: another is running; exit code 0");
+    if (!first) return 0;
+  }
 
   if (launcherConfig.splashWaitForWindow || launcherConfig.splashSeconds != 0) {
     // The VM starts only once the splash window exists. The wait is bounded:
@@ -97,8 +124,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // clean-up itself), the archives go once the process has ended.
   ScheduleArchiveRemoval();
   // A launch that failed has been reported: its code asks for no restart.
-  if (!started) return -1;  // the system releases the mutex
+  if (!started) {
+    Log("the Java VM did not start; exit code -1");
+    return -1;  // the system releases the mutex
+  }
   ReleaseSingleInstanceMutex();
+  Log(mainReturned ? "main returned; exit code 0" : "main did not run to its end; exit code -1");
   RestartIfAsked(mainReturned ? 0 : 0xFFFFFFFF);
   if (!mainReturned) std::exit(-1);
   return 0;

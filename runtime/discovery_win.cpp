@@ -6,6 +6,7 @@
 
 #include "base/command_line.h"
 #include "base/file_tests.h"
+#include "base/log.h"
 #include "base/process.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
@@ -346,9 +347,12 @@ bool TryFindJavaRuntime(char* result, std::size_t size, std::string* report) {
     }
   }
   searchReport = nullptr;
-  if (!found) {
+  if (found) steps.Take(result);
+  if (!found || LogIsOn()) {
     *report = steps.Format(launcherConfig.jvmSearchOrder,
                            RequiredJavaVersion(launcherConfig.jniVersionText.c_str()), kOwnMachine);
   }
+  // Not found, the report is logged as the message's details.
+  if (found) Log(report->c_str());
   return found;
 }

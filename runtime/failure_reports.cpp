@@ -103,7 +103,7 @@ std::string MachineWidth(std::uint16_t machine) {
 
 void SearchReport::BeginStep(char step) {
   if (SearchStepDescription(step) == nullptr) return;
-  entries_.push_back({true, step, SearchSkip::kFileMissing, 0, {}, {}});
+  entries_.push_back({true, false, step, SearchSkip::kFileMissing, 0, {}, {}});
 }
 
 void SearchReport::Skip(SearchSkip reason, std::string_view subject, std::string_view detail,
@@ -113,7 +113,11 @@ void SearchReport::Skip(SearchSkip reason, std::string_view subject, std::string
   for (auto entry = entries_.rbegin(); entry != entries_.rend() && !entry->isStep; ++entry) {
     if (entry->reason == reason && entry->subject == subject && entry->detail == detail) return;
   }
-  entries_.push_back({false, 0, reason, machine, std::string(subject), std::string(detail)});
+  entries_.push_back({false, false, 0, reason, machine, std::string(subject), std::string(detail)});
+}
+
+void SearchReport::Take(std::string_view path) {
+  entries_.push_back({false, true, 0, SearchSkip::kFileMissing, 0, std::string(path), {}});
 }
 
 std::string SearchReport::Format(std::string_view searchOrder, JavaVersion required,
@@ -133,7 +137,8 @@ std::string SearchReport::Format(std::string_view searchOrder, JavaVersion requi
       continue;
     }
     AppendLine(&text, "  " + entry.subject + ": " +
-                          DescribeSkip(entry.reason, entry.detail, entry.machine, required, ownMachine));
+                          (entry.taken ? "taken, " + MachineWidth(ownMachine)
+                                       : DescribeSkip(entry.reason, entry.detail, entry.machine, required, ownMachine)));
     stepEmpty = false;
   }
   if (stepEmpty) AppendLine(&text, "  nothing found");

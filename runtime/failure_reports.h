@@ -34,6 +34,9 @@ class SearchReport {
   // recorded once.
   void Skip(SearchSkip reason, std::string_view subject, std::string_view detail = {},
             std::uint16_t machine = 0);
+  // The runtime the search took, of this launcher's width (for the
+  // troubleshooting log).
+  void Take(std::string_view path);
 
   // The report: a line naming the search order, the lowest version and this
   // launcher's width, then each step tried with what it looks at, and below
@@ -43,6 +46,7 @@ class SearchReport {
  private:
   struct Entry {
     bool isStep;
+    bool taken;
     char step;
     SearchSkip reason;
     std::uint16_t machine;

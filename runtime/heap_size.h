@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+
+#include "base/text_buffer.h"
 
 // The heap sizes a launcher sets as shares of the machine's memory.
 
@@ -21,10 +23,13 @@ struct HeapRequest {
   std::uint32_t cap32BitMb;  // the most a 32-bit runtime is given
 };
 
+// "-Xmx", 20 digits, "m" and the ending NUL.
+constexpr std::size_t kHeapOptionSize = 26;
+
 struct HeapOptions {
-  std::string maxOption;      // "-Xmx<N>m", or empty: add nothing
-  std::string initialOption;  // "-Xms<N>m", or empty: add nothing
-  std::string explanation;    // one line for the troubleshooting log; empty when no percent is set
+  char maxOption[kHeapOptionSize];      // "-Xmx<N>m", or empty: add nothing
+  char initialOption[kHeapOptionSize];  // "-Xms<N>m", or empty: add nothing
+  TextBuffer explanation;  // one line for the troubleshooting log, the caller's to free; empty when no percent is set
 };
 
 // The options to add for the percents of request, given the VM's options
@@ -36,7 +41,8 @@ struct HeapOptions {
 // The initial size added is never above the maximum (the one added, or the
 // one in the options when it can be read), and a maximum added is never
 // below an initial size in the options, so that the VM does not refuse the
-// pair. With the memory unknown nothing is added.
+// pair. With the memory unknown nothing is added. Sizes are counted in
+// 32-bit megabytes: 4 PB and more count as 4 PB - 1 MB.
 HeapOptions ChooseHeapOptions(char* const* tokens, int count, const HeapRequest& request);
 
 // A heap size as the VM reads it ("512m", "2G", "1048576": digits and an

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
-constexpr char kStopperThreadName[] = "Vantrel stopper thread";
 constexpr char kMainMethodName[] = "main(java/lang/String[])";
 constexpr char kExitMethodName[] = "exit(int)";
 constexpr char kStringClass[] = "java/lang/String";
@@ -224,8 +224,8 @@ bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** 
   return true;
 }
 
-bool AttachStopperThread(JavaVM* vm, jint version, JNIEnv** env, const JavaCallPlatform& platform) {
-  JavaVMAttachArgs attachArgs = {version, const_cast<char*>(kStopperThreadName), nullptr};
+bool AttachJavaThread(JavaVM* vm, jint version, const char* name, JNIEnv** env, const JavaCallPlatform& platform) {
+  JavaVMAttachArgs attachArgs = {version, const_cast<char*>(name), nullptr};
   if (vm->AttachCurrentThread(env, &attachArgs) != JNI_OK) {
     platform.showError(platform.msgCannotAttachThread, nullptr);
     return false;
@@ -235,7 +235,7 @@ bool AttachStopperThread(JavaVM* vm, jint version, JNIEnv** env, const JavaCallP
 
 bool RequestJavaExit(JavaVM* vm, jint version, const JavaCallPlatform& platform) {
   JNIEnv* env = nullptr;
-  if (!AttachStopperThread(vm, version, &env, platform)) return false;
+  if (!AttachJavaThread(vm, version, kStopperThreadName, &env, platform)) return false;
   bool requested = false;
   jclass system = env->FindClass(kSystemClass);
   if (CheckJavaException(env) || system == nullptr) {
@@ -257,4 +257,57 @@ bool RequestJavaExit(JavaVM* vm, jint version, const JavaCallPlatform& platform)
   }
   vm->DetachCurrentThread();
   return requested;
+}
+
+bool CallForwardedMethod(JNIEnv* env, const char* method, const jchar* texts, jsize count,
+                         const JavaCallPlatform& platform) {
+  const char* dot = std::strrchr(method, '.');
+  if (dot == nullptr) {
+    platform.showError(platform.msgMethodNotFound, method);
+    return false;
+  }
+  // The class in slash form: FindClass takes no dots.
+  std::string className(method, dot);
+  for (char& c : className) {
+    if (c == '.') c = '/';
+  }
+  jclass type = FindJavaClass(env, className.c_str(), platform);
+  if (type == nullptr) return false;
+  jmethodID target = FindJavaMethod(env, type, true, dot + 1, "([Ljava/lang/String;)V", method, platform);
+  if (target == nullptr) return false;
+  jclass stringType = env->FindClass(kStringClass);
+  jclass system = FindJavaClass(env, kSystemClass, platform);
+  if (stringType == nullptr || system == nullptr) return false;
+  jmethodID setProperty = FindJavaMethod(env, system, true, "setProperty",
+                                         "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;", "setProperty",
+                                         platform);
+  if (setProperty == nullptr) return false;
+  jobjectArray array = env->NewObjectArray(count - 1, stringType, nullptr);
+  bool made = !CheckJavaException(env) && array != nullptr;
+  jstring directory = nullptr;
+  for (jsize i = 0; made && i < count; ++i) {
+    jsize length = 0;
+    while (texts[length] != 0) ++length;
+    jstring text = env->NewString(texts, length);
+    made = !CheckJavaException(env) && text != nullptr;
+    if (i == 0) {
+      directory = text;
+    } else if (made) {
+      env->SetObjectArrayElement(array, i - 1, text);
+      made = !CheckJavaException(env);
+    }
+    texts += length + 1;
+  }
+  jstring key = made ? env->NewStringUTF("vantrel.forward.directory") : nullptr;
+  if (CheckJavaException(env) || key == nullptr) {
+    platform.showError(platform.msgObjectCreationFailed, "java/lang/String[]");
+    return false;
+  }
+  env->CallStaticObjectMethod(system, setProperty, key, directory);
+  if (!CheckJavaException(env)) env->CallStaticVoidMethod(type, target, array);
+  if (CheckJavaException(env)) {
+    platform.showError(platform.msgInvokeFailed, method);
+    return false;
+  }
+  return true;
 }

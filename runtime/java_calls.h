@@ -80,9 +80,23 @@ bool CheckJavaException(JNIEnv* env);
 [[nodiscard]] bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
                                   char** arguments, const JavaCallPlatform& platform);
 
-// Attaches the calling thread to vm as "Vantrel stopper thread" with the JNI
-// version.
-[[nodiscard]] bool AttachStopperThread(JavaVM* vm, jint version, JNIEnv** env, const JavaCallPlatform& platform);
+// Attaches the calling thread to vm under the thread name with the JNI
+// version; false after a report.
+[[nodiscard]] bool AttachJavaThread(JavaVM* vm, jint version, const char* name, JNIEnv** env,
+                                    const JavaCallPlatform& platform);
+
+// The name of the thread that stops the VM (RequestJavaExit, a service's
+// stop).
+inline constexpr char kStopperThreadName[] = "Vantrel stopper thread";
+
+// Calls the static method(String[]) that method names (dotted: the class,
+// then the method's name; ANSI) with the texts after the first of count
+// terminated UTF-16 texts laid end to end, after setting the system property
+// vantrel.forward.directory to the first. The class, the method and the call
+// are reported through the platform; true when the method returned without
+// an exception.
+[[nodiscard]] bool CallForwardedMethod(JNIEnv* env, const char* method, const jchar* texts, jsize count,
+                                       const JavaCallPlatform& platform);
 
 // System.exit(0) from the calling thread, attached for the call and detached
 // on every path that returns. When the exit goes ahead the VM ends the process

@@ -10,13 +10,18 @@
 #include "base/allocation.h"
 #include "base/command_line.h"
 #include "base/last_error.h"
+#include "base/log.h"
+#include "base/log_text.h"
 #include "base/process.h"
+#include "base/text_buffer.h"
 #include "base/unique_handle.h"
 #include "base/wide_text.h"
 #include "config/configuration.h"
 #include "runtime/class_path.h"
 #include "runtime/discovery.h"
 #include "runtime/failure_reports.h"
+#include "runtime/forwarding.h"
+#include "runtime/heap_size.h"
 #include "runtime/java_calls.h"
 #include "runtime/java_runtime.h"
 #include "runtime/output_capture.h"
@@ -162,14 +167,56 @@ bool LoadJavaRuntime(bool directoriesOnPath) {
   return true;
 }
 
+// The machine's memory in bytes; 0 when unknown. Looked up at run time:
+// Windows 95, 98 and NT 4 lack GlobalMemoryStatusEx.
+std::uint64_t PhysicalMemory() {
+  using MemoryStatusFunction = BOOL(WINAPI*)(MEMORYSTATUSEX*);
+  auto status = reinterpret_cast<MemoryStatusFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), "GlobalMemoryStatusEx")));
+  MEMORYSTATUSEX memory = {};
+  memory.dwLength = sizeof memory;
+  return status != nullptr && status(&memory) ? memory.ullTotalPhys : 0;
+}
+
+// Splits jvmOptions into tokens, with the heap sizes of max-heap-percent and
+// initial-heap-percent added to it first; the tokens live for the rest of
+// the process.
+int SplitVmOptions(char*** tokens) {
+  LauncherConfig& config = launcherConfig;
+  int count = 0;
+  SplitCommandLine(config.jvmOptions.c_str(), &count, tokens, false);
+  // A doubled or trailing space makes an empty token, which a runtime refuses.
+  count = DropEmptyArguments(count, *tokens);
+  if (config.maxHeapPercent == 0 && config.initialHeapPercent == 0) return count;
+  // The runtime found is this process's width: the search passes over others.
+  std::uint32_t cap = static_cast<std::uint32_t>(config.maxHeap32BitMb);
+  HeapRequest request = {PhysicalMemory(), static_cast<std::uint32_t>(config.maxHeapPercent),
+                         static_cast<std::uint32_t>(config.initialHeapPercent), sizeof(void*) == 4,
+                         cap == 0 ? kDefault32BitHeapCapMb : cap};
+  HeapOptions heap = ChooseHeapOptions(*tokens, count, request);
+  Log("heap: ", heap.explanation.data);
+  FreeTextBuffer(&heap.explanation);
+  if (heap.maxOption[0] == '\0' && heap.initialOption[0] == '\0') return count;
+  for (const char* option : {heap.maxOption, heap.initialOption}) {
+    if (option[0] != '\0') (config.jvmOptions += ' ') += option;
+  }
+  SplitCommandLine(config.jvmOptions.c_str(), &count, tokens, false);
+  return DropEmptyArguments(count, *tokens);
+}
+
 bool CreateJavaVM() {
   const LauncherConfig& config = launcherConfig;
-  // The tokens and the array live for the rest of the process.
-  int count = 0;
   char** tokens = nullptr;
-  SplitCommandLine(config.jvmOptions.c_str(), &count, &tokens, false);
-  // A doubled or trailing space makes an empty token, which a runtime refuses.
-  count = DropEmptyArguments(count, tokens);
+  int count = SplitVmOptions(&tokens);
+  if (LogIsOn()) {
+    TextBuffer masked = {};
+    AppendText(&masked, "VM options: ");
+    AppendMaskedOptions(&masked, config.jvmOptions);
+    Log(masked.data);
+    FreeTextBuffer(&masked);
+    Log("class path: ", ClassPathOfOptions(config.jvmOptions.c_str()).c_str());
+    Log("main class: ", config.mainClass.c_str());
+  }
   bool hooks = messageTarget.mode == MessageMode::kWindows || messageTarget.runningAsService;
   VmHooks given = {};
   if (hooks) {
@@ -190,6 +237,7 @@ bool CreateJavaVM() {
       javaRuntime.createJavaVM(&javaRuntime.vm, reinterpret_cast<void**>(&javaRuntime.env), &arguments);
   EndRuntimeErrorCapture(result == JNI_OK);
   if (result != JNI_OK) {
+    LogFormat("JNI_CreateJavaVM refused: %d", static_cast<int>(result));
     ShowErrorWithCapturedOutput(config.msgCannotCreateVm.c_str(), config.jvmPath.c_str());
     return false;
   }
@@ -299,6 +347,7 @@ bool PublishLauncherProperties(JNIEnv* env, const JavaCallPlatform& calls) {
     ShowErrorWithReason(config.msgFileAccess.c_str(), "CURRENT_DIR");
     return false;
   }
+  Log("working directory: ", directory);
   if (!SetSystemProperty(env, "user.dir", directory, calls)) return false;
   char path[kPathBufferSize];
   if (!TryReadLauncherPath(path)) {
@@ -396,12 +445,16 @@ bool RunMainClass(int count, char** vector, bool attach) {
   const JavaCallPlatform calls = LauncherJavaCalls();
   JNIEnv* env = javaRuntime.env;
   if (attach) {
-    if (!AttachStopperThread(javaRuntime.vm, config.jniVersion, &env, calls)) return false;
+    if (!AttachJavaThread(javaRuntime.vm, config.jniVersion, kStopperThreadName, &env, calls)) return false;
   } else if (!PrepareStreams(env, calls)) {
     return false;
   }
   // The thread may end only detached, or DestroyJavaVM would wait for it.
-  bool ran = PublishLauncherProperties(env, calls) && CallMain(env, count, vector, calls);
+  bool ran = PublishLauncherProperties(env, calls);
+  // Second starts are handed over once the application's streams and
+  // properties are in place, while main runs and until the VM is gone.
+  if (ran && !attach && config.onSecondStart == 2 && !config.allowMultipleInstances) StartForwarding();
+  ran = ran && CallMain(env, count, vector, calls);
   if (attach) javaRuntime.vm->DetachCurrentThread();
   // The archives' clean-up is started by whoever ends the run: WinMain once
   // the VM is destroyed, a service when it reports its stop, the exit hook.
@@ -412,6 +465,7 @@ void StopJavaVM(void (*beforeUnload)()) {
   JavaRuntime& runtime = javaRuntime;
   runtime.vm->DetachCurrentThread();
   runtime.vm->DestroyJavaVM();
+  StopForwarding();
   if (beforeUnload != nullptr) beforeUnload();
   UniqueModule library(runtime.library);
   runtime.library = nullptr;

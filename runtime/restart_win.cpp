@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archives/archives.h"
+#include "base/log.h"
 #include "base/process.h"
 #include "base/unique_handle.h"
 #include "config/configuration.h"
@@ -26,6 +27,7 @@ void RestartIfAsked(std::uint32_t exitCode) {
   // this count wraps (every 49.7 days) the history lies in the future and
   // counts as none.
   RestartDecision decision = DecideRestart(codes, exitCode, history, GetTickCount() / 1000);
+  if (LogIsOn()) Log("restart: ", ExplainRestart(decision).c_str());
   char path[kPathBufferSize];
   if (!decision.restart || !TryReadLauncherPath(path)) return;
 

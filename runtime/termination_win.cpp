@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "archives/archives.h"
+#include "base/log.h"
 #include "runtime/java_runtime.h"
 #include "runtime/output_capture.h"
 #include "runtime/restart.h"
@@ -30,6 +31,7 @@ void SetBeforeExit(void (*action)()) { beforeExit = action; }
 
 void JNICALL ExitHook(jint code) noexcept {
   if (javaRuntime.consoleHook != nullptr) UnhookWindowsHookEx(javaRuntime.consoleHook);
+  LogFormat("System.exit(%d); exit code %d", static_cast<int>(code), static_cast<int>(code));
   FinishLauncher();
   RestartIfAsked(static_cast<std::uint32_t>(code));
   std::exit(code);
@@ -37,6 +39,7 @@ void JNICALL ExitHook(jint code) noexcept {
 
 void JNICALL AbortHook() noexcept {
   ShowErrorWithCapturedOutput(kAbortMessage);
+  Log("the Java VM aborted; exit code 3");
   FinishLauncher();
   std::abort();
 }

@@ -11,6 +11,7 @@
 #include "base/allocation.h"
 #include "base/format.h"
 #include "base/last_error.h"
+#include "base/log.h"
 #include "base/process.h"
 #include "base/text_buffer.h"
 #include "base/unique_handle.h"
@@ -135,6 +136,7 @@ void WriteStreamText(std::FILE* stream, const char* text, std::size_t length) {
 }
 
 void ReportMessage(bool isError, const char* text) {
+  Log(isError ? "error shown: " : "notice shown: ", text);
   if (messageTarget.quiet) return;
   switch (EffectiveMode()) {
     case MessageMode::kConsole:
@@ -205,6 +207,8 @@ void ShowErrorWithDetails(const char* details, const char* format, ...) {
   FormatInto(message, sizeof message, format, arguments);
   va_end(arguments);
   if (details == nullptr) details = "";
+  Log("error shown: ", message);
+  Log("details:\n", details);
   if (messageTarget.quiet) return;
 
   switch (EffectiveMode()) {

@@ -5,7 +5,9 @@
 
 #include "base/process.h"
 #include "base/unique_handle.h"
+#include "base/allocation.h"
 #include "config/configuration.h"
+#include "ui/forward_payload.h"
 #include "ui/messages.h"
 
 namespace {
@@ -117,18 +119,73 @@ BOOL CALLBACK FindInstanceWindow(HWND window, LPARAM parameter) noexcept {
   return true;
 }
 
+// How long a second start looks for the receiver of a running instance that
+// may still be starting its VM, and then how long it waits for the answer.
+constexpr DWORD kForwardWaitMs = 5000;
+constexpr DWORD kForwardPollMs = 100;
+
+// The receiver of the instance that holds the mutex, whose windows of that
+// name another program could have made too; null until that instance has
+// published its id and made its receiver.
+HWND FindForwardWindow() {
+  DWORD processId = PublishedProcessId();
+  if (processId == 0 || !RunsThisExecutable(processId)) return nullptr;
+  std::string name = ForwardWindowName();
+  HWND window = nullptr;
+  while ((window = FindWindowExA(HWND_MESSAGE, window, kForwardWindowClass, name.c_str())) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId) break;
+  }
+  return window;
+}
+
+// Hands the arguments and the directory to the instance that holds the
+// mutex. False when it cannot be found or trusted, or does not take them.
+[[nodiscard]] bool TryForwardToRunningInstance(int count, char** vector, const char* directory) {
+  // The instance may have just made the mutex: its id follows.
+  HWND window = FindForwardWindow();
+  for (DWORD waited = 0; window == nullptr && waited < kForwardWaitMs; waited += kForwardPollMs) {
+    Sleep(kForwardPollMs);
+    window = FindForwardWindow();
+  }
+  if (window == nullptr) return false;
+  // Each text as the payload holds it: UTF-16 with its terminator.
+  constexpr std::size_t kLimitUnits = kForwardPayloadLimit / sizeof(char16_t);
+  UniqueMemory<char16_t> payload = AllocateZeroedArray<char16_t>(kLimitUnits);
+  char16_t* units = payload.get();
+  StartForwardPayload(units, static_cast<std::size_t>(count) + 1);
+  std::size_t used = kForwardHeaderUnits;
+  for (int i = -1; i < count; ++i) {
+    int written = MultiByteToWideChar(CP_ACP, 0, i < 0 ? directory : vector[i], -1,
+                                      reinterpret_cast<wchar_t*>(units + used), static_cast<int>(kLimitUnits - used));
+    if (written <= 0) return false;
+    used += static_cast<std::size_t>(written);
+  }
+  COPYDATASTRUCT data = {kForwardCopyDataTag, static_cast<DWORD>(used * sizeof(char16_t)), units};
+  DWORD_PTR answer = FALSE;
+  return SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                             kForwardWaitMs, &answer) != 0 &&
+         answer == TRUE;
+}
+
 }  // namespace
 
-bool TakeSingleInstanceMutex() {
+std::string ForwardWindowName() { return InstanceName() + ":forward"; }
+
+bool TakeSingleInstanceMutex(int count, char** vector, const char* startDirectory) {
   const char* name = InstanceName().c_str();
   if (UniqueHandle existing{OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name)}) {
     // Closed before anything is shown: while this handle is open the mutex
     // lives on, also after the running instance has ended, and every later
     // start would take itself for a second one.
     existing.reset();
-    if (!launcherConfig.activateOnSecondStart || !TryActivateRunningInstance()) {
-      ShowError(launcherConfig.msgAlreadyRunning.c_str());
-    }
+    std::int32_t mode = launcherConfig.onSecondStart;
+    bool forwarded = mode == 2 && TryForwardToRunningInstance(count, vector, startDirectory);
+    // A forwarded start ends quietly also when there is no window to bring
+    // forward (yet).
+    bool activated = (forwarded || mode == 1) && TryActivateRunningInstance();
+    if (!forwarded && !activated) ShowError(launcherConfig.msgAlreadyRunning.c_str());
     return false;
   }
   HANDLE mutex = CreateMutexA(nullptr, TRUE, name);
@@ -136,7 +193,7 @@ bool TakeSingleInstanceMutex() {
   // its own id; this one runs on without taking its place.
   bool owned = mutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
   instanceMutex = mutex;
-  if (owned && launcherConfig.activateOnSecondStart) PublishProcessId();
+  if (owned && (launcherConfig.onSecondStart == 1 || launcherConfig.onSecondStart == 2)) PublishProcessId();
   return true;
 }
 

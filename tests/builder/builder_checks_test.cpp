@@ -22,10 +22,15 @@ class BuilderCheckTest : public BuilderTest {};
 // that TOML made of a Windows path would reach main inside an argument.
 // The service's switches are compared with one whole argument, its name is
 // a registry key, and its dependencies a list that ends at an empty entry.
+// A second start is forwarded to a method named by its class and name.
 TEST_F(BuilderCheckTest, OptionTextsAndServiceSettingsThatCannotWorkAreRefused) {
+  auto NotAMethod = [](const std::string& method, int line) {
+    return "{}/app.toml:" + std::to_string(line) + ": forward-method: \"" + method +
+           "\" is not a Java class name and a method name after a dot, such as \"com.example.Main.secondStart\"";
+  };
   struct Case {
     std::string toml;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {R"(app-options = "--out C:\temp\new")",
@@ -71,12 +76,26 @@ TEST_F(BuilderCheckTest, OptionTextsAndServiceSettingsThatCannotWorkAreRefused) 
       {"[service]\ndependencies = \";Tcpip\"",
        "{}/app.toml:3: service.dependencies: has an empty entry (a \";\" at the start or end, or two in a row), "
        "which would end the list there"},
+      {"allow-multiple-instances = false\non-second-start = \"forward\"",
+       "{}/app.toml:3: on-second-start: \"forward\" needs forward-method, the static method(String[]) that takes a "
+       "second start's arguments, such as \"com.example.Main.secondStart\""},
+      {"on-second-start = \"forward\"\nforward-method = \"\"",
+       "{}/app.toml:2: on-second-start: \"forward\" needs forward-method, the static method(String[]) that takes a "
+       "second start's arguments, such as \"com.example.Main.secondStart\""},
+      {"on-second-start = \"forward\"\nforward-method = \"secondStart\"", NotAMethod("secondStart", 3)},
+      {"forward-method = \"com.example.Main.\"", NotAMethod("com.example.Main.", 2)},
+      {"forward-method = \"com.example..secondStart\"", NotAMethod("com.example..secondStart", 2)},
+      {"forward-method = \"com.example.Main.second-start\"", NotAMethod("com.example.Main.second-start", 2)},
+      {"forward-method = \"com.example.Main.new\"", NotAMethod("com.example.Main.new", 2)},
+      {"forward-method = \"com.example.Main.secondStart()\"", NotAMethod("com.example.Main.secondStart()", 2)},
+      {"forward-method = \" com.example.Main.secondStart\"", NotAMethod(" com.example.Main.secondStart", 2)},
   };
   for (const Case& c : cases) ExpectRefused(std::string("main-class = \"a.Main\"\n") + c.toml + "\n", c.message);
 
   // What Windows takes: blanks inside a name, switches of any other text.
   Spit(dir_ / "app.toml",
-       "main-class = \"a.Main\"\napp-options = '--out C:\\temp\\new'\n[service]\nname = \"Example Service\"\n"
+       "main-class = \"a.Main\"\napp-options = '--out C:\\temp\\new'\non-second-start = \"forward\"\n"
+       "forward-method = \"Main.secondStart\"\n[service]\nname = \"Example Service\"\n"
        "install-switch = \"/install\"\ndependencies = \"Tcpip;Dnscache\"\n");
   Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
   EXPECT_EQ(r.code, 0) << r.err;

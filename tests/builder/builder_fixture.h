@@ -92,11 +92,15 @@ class BuilderTest : public ::testing::Test {
     Spit(dir_ / "src/app.toml", R"(main-class = "com.example.app.Main"
 class-path = "app.jar;lib"
 jvm-options = "-Xmx512m -Dname=\"a b\""
+max-heap-percent = 40
+initial-heap-percent = 100
+max-heap-32bit-mb = 900
 priority = "idle"
 stdout-mode = "file"
 stderr-mode = 0
 ini-file = "app.ini"
-on-second-start = "activate"
+on-second-start = "forward"
+forward-method = "com.example.app.Main.secondStart"
 instance-id = "Example.App Ünïcode"
 app-user-model-id = "Example.App.Ünïcode"
 argument-rules = "classic"

@@ -118,9 +118,11 @@ TEST_F(BuilderTest, PrintThenBuildGivesTheSameBytesForEveryPart) {
                            "jvm-options = \"-Xmx512m -Dname=\\\"a b\\\"\"\n", "file-version = \"2.5\"\n",
                            "product-name = \"Example ✓\"\n", "file-description = \"Example ✓\"\n",
                            "execution-level = \"requireAdministrator\"\n", "dpi-awareness = \"system\"\n",
-                           "manual-start = true\n", "interactive = false\n", "on-second-start = \"activate\"\n",
+                           "manual-start = true\n", "interactive = false\n", "on-second-start = \"forward\"\n",
+                           "forward-method = \"com.example.app.Main.secondStart\"\n",
                            "instance-id = \"Example.App Ünïcode\"\n", "app-user-model-id = \"Example.App.Ünïcode\"\n",
-                           "argument-rules = \"classic\"\n"}) {
+                           "argument-rules = \"classic\"\n",
+                           "max-heap-percent = 40\n", "initial-heap-percent = 100\n", "max-heap-32bit-mb = 900\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }
@@ -133,9 +135,9 @@ TEST_F(BuilderTest, OutputIsReproducibleAndDefaultsAreDocumentedValues) {
   Result r = Builder("--print a.exe");
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* line : {"priority = \"normal\"\n", "stdout-mode = \"captured\"\n", "jni-version = \"0x00010006\"\n",
-                           "allow-multiple-instances = false\n", "on-second-start = \"message\"\n",
+                           "allow-multiple-instances = false\n", "on-second-start = \"message\"\n", "forward-method = \"\"\n",
                            "instance-id = \"\"\n", "app-user-model-id = \"\"\n", "argument-rules = \"windows\"\n",
-                           "extraction = \"temp\"\n",
+                           "extraction = \"temp\"\n", "max-heap-percent = 0\n", "max-heap-32bit-mb = 1280\n",
                            "class-not-found = \"Class not found: %s\"\n", "product-name = \"Main\"\n",
                            "file-version = \"1.0.0.0\"\n", "dpi-awareness = \"per-monitor-v2\"\n",
                            "code-page = \"utf-8\"\n"}) {
@@ -193,8 +195,11 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
       {"main-class = \"a.Main\"\nservice = 1\n", "{}/app.toml:2: service: must be a table ([service])"},
       {"main-class = \"a.Main\"\nallow-multiple-instances = \"no\"\n",
        "{}/app.toml:2: allow-multiple-instances: must be true or false"},
+      {"main-class = \"a.Main\"\nmax-heap-percent = 101\n", "{}/app.toml:2: max-heap-percent: must be from 0 to 100"},
+      {"main-class = \"a.Main\"\ninitial-heap-percent = 12.5\n",
+       "{}/app.toml:2: initial-heap-percent: must be an integer"},
       {"main-class = \"a.Main\"\non-second-start = \"restore\"\n",
-       "{}/app.toml:2: on-second-start: must be one of \"message\", \"activate\""},
+       "{}/app.toml:2: on-second-start: must be one of \"message\", \"activate\", \"forward\""},
       {"main-class = \"a.Main\"\nargument-rules = \"posix\"\n",
        "{}/app.toml:2: argument-rules: must be one of \"classic\", \"windows\""},
       {"main-class = \"com.1x.Main\"\n", "{}/app.toml:1: main-class: \"com.1x.Main\" is not a valid Java class name"},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/resource_ids.h"
+#include "runtime/heap_size.h"
 #include "tools/builder/configuration.h"
 #include "tools/builder/settings.h"
 
@@ -143,4 +144,10 @@ TEST(Settings, DocumentSaysWhenEachPathIsRead) {
     std::string when = s.check == Check::kBuildPath ? "when building" : "at run time";
     EXPECT_NE((*row)[1].find(when), std::string::npos) << s.FullKey() << " is read " << when;
   }
+}
+
+TEST(Settings, The32BitHeapCapDefaultsToTheLaunchersOwn) {
+  const Setting* cap = FindSetting("", "max-heap-32bit-mb");
+  ASSERT_NE(cap, nullptr);
+  EXPECT_EQ(cap->defaultValue, std::to_string(kDefault32BitHeapCapMb));
 }

@@ -40,7 +40,7 @@ add_custom_target(real_vm_classes ALL DEPENDS ${real_vm_jars} ${real_vm_out}/loo
 # The launchers; those with an embedded archive name it by its path in this tree.
 set(REAL_VM_EMBEDDED_JAR ${real_vm_out}/embedded.jar)
 set(real_vm_launchers)
-foreach(name tamo report report_files report_unchanged ending ending_console)
+foreach(name tamo report report_files report_unchanged ending ending_console forward)
   vantrel_configure_launcher(real_vm_${name} ${CMAKE_CURRENT_SOURCE_DIR}/real_vm/${name}.toml)
   list(APPEND real_vm_launchers real_vm_${name})
 endforeach()

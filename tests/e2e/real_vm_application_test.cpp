@@ -284,6 +284,29 @@ TEST(RealVmEnding, ExitCodesThreadsAndShutdownHooks) {
   }
 }
 
+// The troubleshooting log names the runtime the search took and says how the
+// run ended, on the real runtime as on the test one.
+TEST(RealVmEnding, TheLogNamesTheRuntimeAndTheEnd) {
+  std::wstring root = MakeCaseRoot(L"log");
+  std::wstring folder = root + L"\\Ending";
+  MakeApplicationFolder(folder, L"real_vm_ending.exe");
+  const std::wstring log = root + L"\\run.log";
+  LaunchOptions options;
+  options.program = folder + L"\\app.exe";
+  options.arguments = {L"exit", L"3"};
+  options.currentDirectory = root;
+  options.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_LOG", log}};
+  WatchedProcess process;
+  ASSERT_TRUE(process.Start(options));
+  EXPECT_EQ(process.RunToEnd(kRealVmTimeoutMs), 3u);
+  std::string text = ReadFileBytes(log).value_or("");
+  std::string width = sizeof(void*) == 4 ? "32-bit" : "64-bit";
+  EXPECT_NE(text.find("  jre\\bin\\server\\jvm.dll: taken, " + width + "\r\n"), std::string::npos)
+      << text;
+  std::string last = "] System.exit(3); exit code 3\r\n";
+  EXPECT_TRUE(text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
+}
+
 // An exception out of main: the launcher's message and -1. Standard error
 // is captured, but this runtime prints the exception to its C runtime's
 // standard error, not to System.err, so there are no details.
@@ -447,6 +470,37 @@ TEST(RealVmStart, OptionsTheRuntimeCannotRunWith) {
     }
     EXPECT_EQ(result.windows[0].details, details);
   }
+}
+
+// ---------------------------------------------------------------- second start
+
+// on-second-start "forward" on the real runtime: the running application's
+// secondStart gets a second start's Greek and Chinese arguments and its
+// directory, on a thread other than main's (the launcher's forward thread,
+// whose name this runtime does not keep), while main waits; the second start
+// ends with 0 and shows nothing.
+TEST(RealVmSecondStart, ForwardedArgumentsReachTheRunningApplication) {
+  std::wstring root = MakeCaseRoot(L"forward");
+  std::wstring folder = root + L"\\App";
+  MakeApplicationFolder(folder, L"real_vm_forward.exe");
+  LaunchOptions options;
+  options.program = folder + L"\\app.exe";
+  options.currentDirectory = root;
+  options.environment = {{L"JAVA_HOME", std::nullopt}};
+  WatchedProcess first;
+  ASSERT_TRUE(first.Start(options));
+  DWORD start = GetTickCount();
+  while (!Exists(folder + L"\\started") && GetTickCount() - start < kRealVmTimeoutMs) Sleep(50);
+  ASSERT_TRUE(Exists(folder + L"\\started")) << "main did not run";
+
+  RunResult second = RunProgram(folder + L"\\app.exe", {L"--open", L"\u03b1\u03b2 \u4e2d.txt"}, root);
+  EXPECT_EQ(second.exitCode, 0u);
+  EXPECT_TRUE(second.windows.empty());
+  EXPECT_EQ(first.WaitForExit(kRealVmTimeoutMs).value_or(kTerminatedExitCode), 0u);
+  EXPECT_EQ(ReadFileBytes(folder + L"\\forwarded.txt"),
+            "main thread=false\ndirectory=" + ToUtf8(root) +
+                "\narg=--open\narg=\xCE\xB1\xCE\xB2 \xE4\xB8\xAD.txt\n");
+  EXPECT_EQ(ReadFileBytes(folder + L"\\out.log"), "main returns\r\n");
 }
 
 }  // namespace

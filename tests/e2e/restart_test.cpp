@@ -42,12 +42,14 @@ struct Runs {
 // Runs the application from its first copy, with allow-multiple-instances
 // false, until `runs` copies have ended, and a moment longer to see that no
 // further one starts.
-Runs RunRestarting(const Application& application, std::size_t runs) {
+// A log named, every copy appends to it.
+Runs RunRestarting(const Application& application, std::size_t runs, const std::string& log = "") {
   std::string trace = application.directory + "\\trace.txt";
   LaunchOptions options = Launcher(MakeLauncher(application.directory, application.settings));
   options.environment = {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)},
                          {L"VANTREL_TEST_JVM_PROBE_MUTEX", kInstanceMutex},
                          {L"VANTREL_RESTARTS", std::nullopt}};
+  if (!log.empty()) options.environment.push_back({L"VANTREL_LOG", FromUtf8(log)});
   Outcome outcome = RunLauncher(std::move(options));
   EXPECT_TRUE(outcome.windows.empty()) << "a message was shown";
   EXPECT_TRUE(WaitForRuns(trace, runs)) << "fewer runs than " << runs;
@@ -122,6 +124,32 @@ TEST(Restart, AtMostFiveRestartsWithinAMinute) {
   EXPECT_EQ(TraceLines(run.trace, "exit hook -1073741819").size(), 6u);
   // Every copy let the mutex go before the next started.
   EXPECT_EQ(TraceLines(run.trace, "at exit:"), std::vector<std::string>(6, "at exit: mutex released"));
+}
+
+// The troubleshooting log says after each run's last line why it was or was
+// not started again.
+TEST(Restart, TheLogSaysWhyARunIsStartedAgain) {
+  Application application = RestartingApplication("restart-log", "17");
+  std::string script = ScriptPath(application);
+  WriteBytes(script, "write " + script + " exit 5\nexit 17\n");
+  std::string log = application.directory + "\\run.log";
+  RunRestarting(application, 2, log);
+  std::vector<std::string> lines;
+  for (const std::string& line : TraceLines(log, "")) {
+    // After the entry's time, "[      1.234 ms] ".
+    std::size_t text = line.find("] ");
+    if (text != std::string::npos) lines.push_back(line.substr(text + 2));
+  }
+  const std::vector<std::string> expected = {
+      "System.exit(17); exit code 17",
+      "restart: exit code 17 is in restart-exit-codes: restart 1 of at most 5 within 60 s",
+      "System.exit(5); exit code 5",
+      "restart: exit code 5 is not in restart-exit-codes: no restart"};
+  std::vector<std::string> endings;
+  for (const std::string& line : lines) {
+    if (line.rfind("System.exit(", 0) == 0 || line.rfind("restart: ", 0) == 0) endings.push_back(line);
+  }
+  EXPECT_EQ(endings, expected);
 }
 
 // Codes that are not listed end the run as always; so does a launcher that

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -378,6 +379,148 @@ TEST(SecondStart, StartThatDoesNotOwnTheMutexPublishesNoProcessId) {
   EXPECT_EQ(ReadBytes(first.application.directory + "\\out.log"), "ran\r\n");
   EXPECT_EQ(*published, GetCurrentProcessId());
   UnmapViewOfFile(published);
+}
+
+// on-second-start "forward": a launcher whose forward-method is the main
+// class's secondStart, acted out by the script beside main's.
+constexpr char kForwardMethod[] = "com.tamo.ui.TamoLauncher.secondStart";
+constexpr char kForwardedTrace[] = "secondStart com.tamo.ui.TamoLauncher";
+
+void MakeForwarding(FirstInstance& first, const char* name, const char* method, const std::string& mainScript,
+                    const std::string& forwardScript) {
+  MakeFirst(first, name, "2", mainScript, {{config_id::kForwardMethod, method}});
+  WriteBytes(first.application.directory + "\\classes\\com\\tamo\\ui\\TamoLauncher.secondStart.script",
+             forwardScript);
+}
+
+// The first start, its runtime's trace in first.trace, with more environment.
+void StartMade(FirstInstance& first, std::vector<std::pair<std::wstring, std::optional<std::wstring>>> more = {}) {
+  LaunchOptions options;
+  options.program = first.launcher;
+  options.environment = {{L"JAVA_HOME", std::nullopt}, {L"VANTREL_TEST_JVM_TRACE", FromUtf8(first.trace)}};
+  options.environment.insert(options.environment.end(), more.begin(), more.end());
+  ASSERT_TRUE(first.process.Start(options));
+}
+
+void StartForwarding(FirstInstance& first, const char* name, const char* method, const std::string& mainScript,
+                     const std::string& forwardScript) {
+  MakeForwarding(first, name, method, mainScript, forwardScript);
+  StartMade(first);
+}
+
+// A second start with these arguments, started in directory.
+Outcome StartSecondWith(const FirstInstance& first, std::vector<std::wstring> arguments,
+                        const std::string& directory) {
+  LaunchOptions options = Launcher(first.launcher, std::move(arguments));
+  options.currentDirectory = FromUtf8(directory);
+  return RunLauncher(options);
+}
+
+// Two second starts while the application's window is up (main has returned;
+// the VM waits for the window): each ends with 0 and shows nothing, the
+// running instance gets their arguments and directories in order, on its
+// forward thread, and its window comes to the front.
+TEST(SecondStart, ForwardHandsTheArgumentsAndDirectoryToTheRunningInstance) {
+  FirstInstance first;
+  StartForwarding(first, "second-start-forward", kForwardMethod, "window 120000 Tamo window\n",
+                  "args\nproperty vantrel.forward.directory\nthread-name\n");
+  HWND application = WaitForApplicationWindow(first);
+  ASSERT_NE(application, nullptr) << "the first start showed no window";
+  std::string work = first.application.directory + "\\work dir";
+  ASSERT_TRUE(CreateDirectoryW(FromUtf8(work).c_str(), nullptr));
+  FrontWindow front;
+  ASSERT_TRUE(PollUntil([&] { return GetForegroundWindow() == front.get(); }));
+
+  Outcome second = StartSecondWith(first, {L"--open", L"a b.txt", L"caf\u00e9"}, work);
+  EXPECT_EQ(second.exitCode, 0u);
+  EXPECT_EQ(Texts(second), std::vector<std::string>{});
+  Outcome third = StartSecondWith(first, {}, first.application.directory);
+  EXPECT_EQ(third.exitCode, 0u);
+  EXPECT_EQ(Texts(third), std::vector<std::string>{});
+
+  EXPECT_TRUE(PollUntil([&] { return TraceLines(first.trace, kForwardedTrace).size() == 2; }));
+  EXPECT_EQ(TraceLines(first.trace, kForwardedTrace),
+            (std::vector<std::string>{
+                "secondStart com.tamo.ui.TamoLauncher thread=\"Vantrel forward thread\" "
+                "args=[\"--open\",\"a b.txt\",\"caf\xC3\xA9\"]",
+                "secondStart com.tamo.ui.TamoLauncher thread=\"Vantrel forward thread\" args=[]"}));
+  EXPECT_TRUE(PollUntil([&] { return GetForegroundWindow() == application; }))
+      << "in front: " << Describe(GetForegroundWindow());
+  EndFirst(first, application);
+  // System.out writes in the example launcher's code page, Windows-1252.
+  EXPECT_EQ(ReadBytes(first.application.directory + "\\out.log"),
+            "arg[0]=--open\r\narg[1]=a b.txt\r\narg[2]=caf\xE9\r\n"
+            "vantrel.forward.directory=" + work + "\r\nthread=Vantrel forward thread\r\n"
+            "vantrel.forward.directory=" + first.application.directory + "\r\nthread=Vantrel forward thread\r\n");
+}
+
+// A forward-method that cannot be called or fails: the second start was
+// taken and ends quietly; the running instance writes it to its log and goes
+// on (main carries on to its end, and a later second start is forwarded as
+// usual).
+TEST(SecondStart, ForwardToAMethodThatFailsLeavesTheRunningInstanceGoingOn) {
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* forwardScript;
+    const char* traced;
+    const char* logged;  // the end of a line of the troubleshooting log
+  };
+  const Case cases[] = {
+      {"second-start-forward-no-class", "com.tamo.Missing.secondStart", "out never\n",
+       "FindClass com/tamo/Missing not found", "] No se encuentra la clase: com/tamo/Missing"},
+      {"second-start-forward-no-method", "com.tamo.ui.TamoLauncher.other", "out never\n",
+       "GetStaticMethodID com.tamo.ui.TamoLauncher.other([Ljava/lang/String;)V not found", nullptr},
+      {"second-start-forward-no-dot", "secondStart", "out never\n", nullptr, nullptr},
+      {"second-start-forward-throws", kForwardMethod, "throw java.lang.IllegalStateException refused\n",
+       "throw java.lang.IllegalStateException \"refused\"", nullptr},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    FirstInstance first;
+    MakeForwarding(first, t.name, t.method, "wait-file {dir}\\release\nout main went on\n", t.forwardScript);
+    std::string log = first.application.directory + "\\run.log";
+    StartMade(first, {{L"VANTREL_LOG", FromUtf8(log)}});
+    ASSERT_TRUE(WaitForMain(first));
+    for (int start = 0; start < 2; ++start) {
+      Outcome second = StartSecondWith(first, {L"x"}, first.application.directory);
+      EXPECT_EQ(second.exitCode, 0u);
+      EXPECT_EQ(Texts(second), std::vector<std::string>{});
+    }
+    if (t.traced != nullptr) {
+      EXPECT_TRUE(PollUntil([&] { return TraceLines(first.trace, t.traced).size() >= 2; })) << t.traced;
+    }
+    EndFirst(first, nullptr);
+    EXPECT_EQ(ReadBytes(first.application.directory + "\\out.log"), "main went on\r\n");
+    if (t.logged != nullptr) {
+      std::size_t logged = 0;
+      for (const std::string& line : TraceLines(log, "")) {
+        std::string_view end(t.logged);
+        logged += line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+      }
+      EXPECT_EQ(logged, 2u) << ReadBytes(log);
+    }
+  }
+}
+
+// A running instance that takes no forwarded start (its VM is not created
+// yet, so main has not been called): after waiting a few seconds the second
+// start shows the message as before.
+TEST(SecondStart, ForwardWithoutAnAnswerShowsAlreadyRunning) {
+  FirstInstance first;
+  MakeForwarding(first, "second-start-forward-no-answer", kForwardMethod, "out main ran\n", "out never\n");
+  UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, L"second-start-forward-gate"));
+  StartMade(first, {{L"VANTREL_TEST_JVM_CREATE_GATE", L"second-start-forward-gate"}});
+  ASSERT_TRUE(PollUntil([] {
+    UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, kInstanceMapping));
+    return static_cast<bool>(mapping);
+  })) << "the first start published no process id";
+
+  ExpectAlreadyRunning(StartSecondWith(first, {L"x"}, first.application.directory));
+  SetEvent(gate.get());
+  EXPECT_EQ(first.process.WaitForExit(kTimeoutMs).value_or(kTerminatedExitCode), 0u);
+  EXPECT_EQ(ReadBytes(first.application.directory + "\\out.log"), "main ran\r\n");
+  EXPECT_EQ(TraceLines(first.trace, kForwardedTrace), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -147,9 +147,17 @@ int CountTokens(const std::string& text) {
   return count;
 }
 
+std::string Masked(const std::string& text) {
+  TextBuffer buffer{};
+  AppendMaskedOptions(&buffer, text);
+  std::string masked = buffer.data != nullptr ? buffer.data : "";
+  FreeTextBuffer(&buffer);
+  return masked;
+}
+
 void CheckMasking(const std::string& text) {
-  std::string masked = MaskSecretOptions(text);
-  if (CountTokens(masked) != CountTokens(text) || MaskSecretOptions(masked) != masked) std::abort();
+  std::string masked = Masked(text);
+  if (CountTokens(masked) != CountTokens(text) || Masked(masked) != masked) std::abort();
   if (text.find('=') == std::string::npos && masked != text) std::abort();
 }
 

@@ -73,6 +73,21 @@ TEST(SearchReport, RepeatsAcrossStepsAreKept) {
   EXPECT_NE(text.find("JAVA_HOME: not set", first + 1), std::string::npos) << text;
 }
 
+// For the troubleshooting log: the runtime taken closes its step.
+TEST(SearchReport, TheRuntimeTakenEndsItsStep) {
+  SearchReport report;
+  report.BeginStep('0');
+  report.Skip(SearchSkip::kFileMissing, "jre\\bin\\server\\jvm.dll");
+  report.BeginStep('8');
+  report.Take("C:\\jdk\\bin\\server\\jvm.dll");
+  EXPECT_EQ(report.Format("08", JavaVersion{1, 6}, kX64),
+            "Java runtime search (order \"08\", Java 1.6 or later, 64-bit):\r\n"
+            "Step 0: the configured jvm-path entries\r\n"
+            "  jre\\bin\\server\\jvm.dll: file missing\r\n"
+            "Step 8: JAVA_HOME (bin\\server, bin\\client, jre\\bin\\server, jre\\bin\\client)\r\n"
+            "  C:\\jdk\\bin\\server\\jvm.dll: taken, 64-bit\r\n");
+}
+
 TEST(SearchReport, EveryDigitIsAStepAndNothingElse) {
   for (char step = '0'; step <= '8'; ++step) EXPECT_NE(SearchStepDescription(step), nullptr) << step;
   for (char other : {'9', ' ', 'a', '\0', '/'}) EXPECT_EQ(SearchStepDescription(other), nullptr) << other;

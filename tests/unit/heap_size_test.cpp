@@ -30,8 +30,8 @@ const HeapCase kHeapCases[] = {
     {"", 16 * kGb, 100, 0, false, "-Xmx16384m", "", "max-heap-percent 100 of 16384 MB: -Xmx16384m"},
     // Above 100 is the caller's to refuse; it never asks for more than the memory.
     {"", 16 * kGb, 150, 0, false, "-Xmx16384m", "", "max-heap-percent 150 of 16384 MB: -Xmx16384m"},
-    {"", UINT64_MAX, 100, 0, false, "-Xmx17592186044415m", "",
-     "max-heap-percent 100 of 17592186044415 MB: -Xmx17592186044415m"},
+    // Sizes are counted in 32-bit megabytes: 4 PB of memory and more count as 4 PB - 1 MB.
+    {"", UINT64_MAX, 100, 0, false, "-Xmx4294967295m", "", "max-heap-percent 100 of 4294967295 MB: -Xmx4294967295m"},
     {"", 16 * kGb, 50, 0, false, "-Xmx8192m", "", "max-heap-percent 50 of 16384 MB: -Xmx8192m"},
     {"", 16 * kGb, 50, 0, true, "-Xmx1280m", "",
      "max-heap-percent 50 of 16384 MB: 8192 MB, capped at 1280 MB for a 32-bit runtime: -Xmx1280m"},
@@ -87,17 +87,19 @@ TEST(ChooseHeapOptions, AddsTheSharesThatNoOptionSets) {
     std::string shown = std::string("[") + c.options + "] " + std::to_string(c.memory) + " bytes, " +
                         std::to_string(c.maxPercent) + "/" + std::to_string(c.initialPercent) + "%" +
                         (c.is32Bit ? " 32-bit" : "");
-    EXPECT_EQ(chosen.maxOption, c.maxOption) << shown;
-    EXPECT_EQ(chosen.initialOption, c.initialOption) << shown;
-    EXPECT_EQ(chosen.explanation, c.explanation) << shown;
+    EXPECT_STREQ(chosen.maxOption, c.maxOption) << shown;
+    EXPECT_STREQ(chosen.initialOption, c.initialOption) << shown;
+    EXPECT_STREQ(chosen.explanation.data != nullptr ? chosen.explanation.data : "", c.explanation) << shown;
+    FreeTextBuffer(&chosen.explanation);
   }
 }
 
 TEST(ChooseHeapOptions, TheCapIsTheCallers) {
   HeapRequest request{16 * kGb, 50, 60, true, 1024};
   HeapOptions chosen = ChooseHeapOptions(nullptr, 0, request);
-  EXPECT_EQ(chosen.maxOption, "-Xmx1024m");
-  EXPECT_EQ(chosen.initialOption, "-Xms1024m");
+  EXPECT_STREQ(chosen.maxOption, "-Xmx1024m");
+  EXPECT_STREQ(chosen.initialOption, "-Xms1024m");
+  FreeTextBuffer(&chosen.explanation);
 }
 
 TEST(ParseHeapSize, ReadsSizesAsTheVmDoes) {

@@ -15,6 +15,15 @@ std::string Line(std::uint64_t ticks, std::uint64_t perSecond, const char* text)
   return line;
 }
 
+// An option text masked; a single option when it has no space outside quotes.
+std::string Masked(const char* options) {
+  TextBuffer masked{};
+  AppendMaskedOptions(&masked, options);
+  std::string text = masked.data != nullptr ? masked.data : "";
+  FreeTextBuffer(&masked);
+  return text;
+}
+
 TEST(AppendLogLine, PrefixesTheTimeSinceStartInMilliseconds) {
   struct Case {
     std::uint64_t ticks;
@@ -71,7 +80,7 @@ TEST(IsSecretName, SecretWordsAnywhereInTheName) {
   for (const Case& c : cases) EXPECT_EQ(IsSecretName(c.name), c.secret) << c.name;
 }
 
-TEST(MaskSecretOption, HidesTheValueOfASecretOnly) {
+TEST(AppendMaskedOptions, HidesTheValueOfASecretOnly) {
   struct Case {
     const char* option;
     const char* masked;
@@ -100,10 +109,10 @@ TEST(MaskSecretOption, HidesTheValueOfASecretOnly) {
       {"", ""},
       {"\"", "\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(MaskSecretOption(c.option), c.masked) << c.option;
+  for (const Case& c : cases) EXPECT_EQ(Masked(c.option), c.masked) << c.option;
 }
 
-TEST(MaskSecretOptions, MasksEachOptionOfAText) {
+TEST(AppendMaskedOptions, MasksEachOptionOfAText) {
   struct Case {
     const char* options;
     const char* masked;
@@ -120,7 +129,7 @@ TEST(MaskSecretOptions, MasksEachOptionOfAText) {
       {"-Dx=1\t-Dpwd=2", "-Dx=1\t-Dpwd=2"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(MaskSecretOptions(c.options), c.masked) << c.options;
+  for (const Case& c : cases) EXPECT_EQ(Masked(c.options), c.masked) << c.options;
 }
 
 }  // namespace

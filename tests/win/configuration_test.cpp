@@ -70,7 +70,7 @@ TEST_F(Configuration, LoadsEveryKindOfValue) {
   EXPECT_FALSE(launcherConfig.serviceOnly);
   // The flag entry left out of this table reads as set.
   EXPECT_TRUE(launcherConfig.allowMultipleInstances);
-  EXPECT_TRUE(launcherConfig.activateOnSecondStart);
+  EXPECT_EQ(launcherConfig.onSecondStart, 1);
   EXPECT_EQ(launcherConfig.msgAlreadyRunning, "Tamo ya est\xE1 activo.");
   EXPECT_EQ(launcherConfig.msgServiceOnly, "El programa s\xF3lo puede correr como un servicio.");
   EXPECT_EQ(launcherConfig.stdOutFile, "stdout.log");

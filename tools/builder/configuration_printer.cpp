@@ -51,6 +51,7 @@ std::string PrintedValue(const LauncherConfiguration& c, const Setting& s) {
       if (s.id == 0) return c.console ? "true" : "false";  // console
       return (text.empty() || text[0] != '0') ? "true" : "false";
     case Kind::kSeconds:
+    case Kind::kPercent:
       return std::to_string(std::max(0, std::atoi(text.c_str())));
     case Kind::kChoice:
       for (const Choice& choice : s.choices) {

@@ -133,6 +133,7 @@ class ConfigurationReader {
       configuration_.strings[s.id] = Convert(*node, s);
     }
     CheckService(root);
+    CheckForwardMethod(root);
     ReadArchives(root);
     WarnOfLongExtractionPaths(root);
     ReadSplash(root);
@@ -258,6 +259,25 @@ class ConfigurationReader {
     }
   }
 
+  // The launcher calls forward-method by its class and method name; a
+  // second start handed to no method would be lost without a word.
+  void CheckForwardMethod(const toml::table& root) {
+    const std::string& method = configuration_.strings[config_id::kForwardMethod];
+    if (const toml::node* node = root.get("forward-method"); node != nullptr && !method.empty()) {
+      if (method.find('.') == std::string::npos || !IsValidJavaClassName(method, configuration_.manifest.codePage)) {
+        Fail(node->source(), "forward-method",
+             "\"" + Text(*node, "forward-method") +
+                 "\" is not a Java class name and a method name after a dot, such as \"com.example.Main.secondStart\"");
+      }
+    }
+    const toml::node* mode = root.get("on-second-start");
+    if (mode != nullptr && method.empty() && configuration_.strings[config_id::kOnSecondStart] == "2") {
+      Fail(mode->source(), "on-second-start",
+           "\"forward\" needs forward-method, the static method(String[]) that takes a second start's arguments, "
+           "such as \"com.example.Main.secondStart\"");
+    }
+  }
+
   // The launcher extracts archives into a folder named after the instance
   // id, else the stored main class; a long name makes that name or its paths
   // longer than Windows allows, and the extraction fails at every start.
@@ -354,10 +374,14 @@ class ConfigurationReader {
       }
       case Kind::kFlag:
         return Flag(node, key) ? "1" : "0";
-      case Kind::kSeconds: {
+      case Kind::kSeconds:
+      case Kind::kPercent: {
         const auto* value = node.as_integer();
         if (value == nullptr) Fail(node.source(), key, "must be an integer");
-        if (value->get() < 0 || value->get() > 2147483) Fail(node.source(), key, "must be from 0 to 2147483");
+        std::int64_t most = s.kind == Kind::kPercent ? 100 : 2147483;
+        if (value->get() < 0 || value->get() > most) {
+          Fail(node.source(), key, "must be from 0 to " + std::to_string(most));
+        }
         return std::to_string(value->get());
       }
       case Kind::kChoice: {

@@ -9,6 +9,7 @@
 #define VT_KIND_FileName Kind::kFileName, {}
 #define VT_KIND_Flag Kind::kFlag, {}
 #define VT_KIND_Seconds Kind::kSeconds, {}
+#define VT_KIND_Percent Kind::kPercent, {}
 #define VT_KIND_Choice(words) Kind::kChoice, {VT_WORDS_##words(VT_WORD)}
 #define VT_KIND_MainClass Kind::kMainClass, {}
 #define VT_KIND_JniVersion Kind::kJniVersion, {}

@@ -12,6 +12,7 @@ enum class Kind {
   kFileName,       // a plain file name, no directories
   kFlag,           // boolean, stored "1" or "0"
   kSeconds,        // non-negative integer
+  kPercent,        // integer from 0 to 100
   kChoice,         // one of a few names, or the stored number itself
   kMainClass,      // a Java class name, stored scrambled
   kJniVersion,     // "0x" and hexadecimal digits

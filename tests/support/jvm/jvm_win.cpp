@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -207,6 +208,8 @@ struct Method {
   std::string name;
   std::string signature;
   bool isStatic;
+  // kScriptMain: the script it acts out (main's is the class's).
+  std::string script;
 };
 
 // Every object the runtime hands out. References stay valid until the
@@ -374,7 +377,7 @@ Object* ClassNamed(const std::string& name) {
     std::string unreadable;
     if (auto script = theVm.classPath.Read(name + ".script", &unreadable)) {
       type->script = *script;
-      auto* main = new Method{Method::kScriptMain, type, "main", "([Ljava/lang/String;)V", true};
+      auto* main = new Method{Method::kScriptMain, type, "main", "([Ljava/lang/String;)V", true, *script};
       type->methods.push_back(main);
     }
     type->scriptUnreadable = unreadable;
@@ -712,12 +715,13 @@ bool OpenFileStream(ThreadState& thread, Object* stream, Object* path, bool appe
 
 // Runs `type`'s script as its main(args). Returns with a pending exception
 // when the script throws; exit and abort do not return.
-void RunScript(ThreadState& thread, Object* type, Object* arguments) {
+void RunScript(ThreadState& thread, Method* method, Object* arguments) {
+  Object* type = method->owner;
   std::vector<std::string> args;
   if (arguments != nullptr)
     for (Object* item : arguments->items)
       args.push_back(item != nullptr ? ToUtf8(item->text) : std::string("null"));
-  std::string traced = "main " + Dotted(type->name) + " thread=" + Quoted(thread.name) + " args=[";
+  std::string traced = method->name + " " + Dotted(type->name) + " thread=" + Quoted(thread.name) + " args=[";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) traced += ',';
     traced += Quoted(args[i]);
@@ -726,9 +730,10 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
 
   std::vector<Step> steps;
   std::string error;
-  std::string fileName = type->name.substr(type->name.rfind('/') + 1) + ".script";
-  if (!ParseScript(type->script, steps, error)) {
-    Trace("script error " + type->name + ".script " + error);
+  std::string fileName = type->name.substr(type->name.rfind('/') + 1) +
+                         (method->name == "main" ? "" : "." + method->name) + ".script";
+  if (!ParseScript(method->script, steps, error)) {
+    Trace("script error " + type->name + fileName.substr(fileName.find('.')) + " " + error);
     Object* thrown = NewThrowable("java/lang/IllegalStateException", "script " + error, true);
     SetPending(thread, thrown);
     return;
@@ -778,7 +783,7 @@ void RunScript(ThreadState& thread, Object* type, Object* arguments) {
         for (char& c : name)
           if (c == '.') c = '/';
         Object* thrown = NewThrowable(name, step.text, !step.text.empty());
-        thrown->frames.push_back(Dotted(type->name) + ".main(" + fileName + ":" +
+        thrown->frames.push_back(Dotted(type->name) + "." + method->name + "(" + fileName + ":" +
                                  std::to_string(step.line) + ")");
         SetPending(thread, thrown);
         return;
@@ -946,7 +951,7 @@ jobject Invoke(ThreadState& thread, Method* method, Object* target, const std::v
   switch (method->id) {
     case Method::kScriptMain: {
       Object* arguments = object(0);
-      RunScript(thread, method->owner, arguments);
+      RunScript(thread, method, arguments);
       return nullptr;
     }
     case Method::kObjectInit:
@@ -1139,11 +1144,27 @@ jclass JNICALL GetObjectClass(JNIEnv* env, jobject object) {
   return reinterpret_cast<jclass>(o->type);
 }
 
+// A static NAME(String[]) of a class from the class path whose script
+// "Class.NAME.script" lies beside its class file, added when first looked up.
+Method* FindScriptMethod(Object* owner, const char* name, const char* signature, bool isStatic) {
+  if (owner == nullptr || !owner->fromClassPath || !isStatic || name == nullptr || signature == nullptr ||
+      std::strcmp(signature, "([Ljava/lang/String;)V") != 0 || std::strcmp(name, "main") == 0)
+    return nullptr;
+  std::lock_guard<std::mutex> hold(theVm.lock);
+  std::string unreadable;
+  auto script = theVm.classPath.Read(owner->name + "." + name + ".script", &unreadable);
+  if (!script) return nullptr;
+  auto* method = new Method{Method::kScriptMain, owner, name, signature, true, *script};
+  owner->methods.push_back(method);
+  return method;
+}
+
 jmethodID LookUpMethod(JNIEnv* env, jclass type, const char* name, const char* signature,
                        bool isStatic) {
   ThreadState& thread = StateOf(env);
   Object* owner = Obj(type);
   Method* method = FindMethod(owner, name, signature, isStatic);
+  if (method == nullptr) method = FindScriptMethod(owner, name, signature, isStatic);
   std::string text = (owner ? Dotted(owner->name) : std::string("null")) + "." + (name ? name : "") +
                      (signature ? signature : "");
   Trace(std::string(isStatic ? "GetStaticMethodID " : "GetMethodID ") + text +

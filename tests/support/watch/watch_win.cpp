@@ -104,9 +104,12 @@ std::wstring WindowText(HWND window) {
 
 WatchedWindow ReadWindow(HWND handle) {
   // Returns once the window's thread is back in its message loop, so that
-  // texts set while the dialog initialised are all there.
+  // texts set while the dialog initialised are all there. Not
+  // SMTO_ABORTIFHUNG: a thread that fetched no message for five seconds
+  // before it showed the window (a program that waited first) counts as hung
+  // until its dialog loop runs, and the texts would be read as empty.
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
+  SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &ignored);
 
   WatchedWindow window;
   window.handle = handle;
