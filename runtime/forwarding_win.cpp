@@ -8,7 +8,6 @@
 #include "config/configuration.h"
 #include "runtime/java_calls.h"
 #include "runtime/java_runtime.h"
-#include "runtime/java_vm.h"
 #include "ui/forward_payload.h"
 #include "ui/single_instance.h"
 
@@ -22,6 +21,9 @@ CRITICAL_SECTION callLock;
 bool forwarding = false;  // main thread only
 bool vmGone = false;      // guarded by callLock
 bool calling = false;     // receiving thread only
+// The launcher's Java calls, as StartForwarding was given them; their texts
+// live for the process.
+JavaCallPlatform forwardCalls;
 
 // Where a forwarded call's failures go: the running instance has no user
 // waiting on a message, so they go to the troubleshooting log.
@@ -34,7 +36,7 @@ void LogForwardFailure(const char* format, const char* argument) {
 void CallForwardMethod(const ForwardTexts& texts) {
   auto lock = Lock(callLock);
   if (vmGone) return;
-  JavaCallPlatform calls = LauncherJavaCalls();
+  JavaCallPlatform calls = forwardCalls;
   calls.showError = LogForwardFailure;
   JNIEnv* env = nullptr;
   if (!AttachJavaThread(javaRuntime.vm, launcherConfig.jniVersion, kForwardThreadName, &env, calls)) return;
@@ -86,7 +88,8 @@ DWORD WINAPI ReceiveForwards(void* ready) noexcept {
 
 }  // namespace
 
-void StartForwarding() {
+void StartForwarding(const JavaCallPlatform& calls) {
+  forwardCalls = calls;
   InitializeCriticalSection(&callLock);
   forwarding = true;
   // Main runs once the receiver can be found: a second start that comes as

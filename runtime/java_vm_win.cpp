@@ -453,7 +453,7 @@ bool RunMainClass(int count, char** vector, bool attach) {
   bool ran = PublishLauncherProperties(env, calls);
   // Second starts are handed over once the application's streams and
   // properties are in place, while main runs and until the VM is gone.
-  if (ran && !attach && config.onSecondStart == 2 && !config.allowMultipleInstances) StartForwarding();
+  if (ran && !attach && config.onSecondStart == 2 && !config.allowMultipleInstances) StartForwarding(calls);
   ran = ran && CallMain(env, count, vector, calls);
   if (attach) javaRuntime.vm->DetachCurrentThread();
   // The archives' clean-up is started by whoever ends the run: WinMain once
