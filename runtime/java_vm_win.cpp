@@ -200,6 +200,8 @@ int SplitVmOptions(char*** tokens) {
   for (const char* option : {heap.maxOption, heap.initialOption}) {
     if (option[0] != '\0') (config.jvmOptions += ' ') += option;
   }
+  // Split again with the sizes added; the first split's tokens go.
+  FreeArguments(count, *tokens);
   SplitCommandLine(config.jvmOptions.c_str(), &count, tokens, false);
   return DropEmptyArguments(count, *tokens);
 }
