@@ -19,11 +19,15 @@ struct LauncherConfig {
   std::string mainClass;           // descrambled, in slash form (a/b/Main)
   std::string jvmPath;
   std::string classPath;
+  std::string mainModule;  // "module" or "module/main.Class"; empty: not modular
+  std::string modulePath;
   std::string jvmOptions;
+  std::string java9Options;  // for a runtime of Java 9 or later only
   std::int32_t maxHeapPercent = 0;      // 0: not set
   std::int32_t initialHeapPercent = 0;  // 0: not set
   std::int32_t maxHeap32BitMb = 0;      // 0: kDefault32BitHeapCapMb
   std::string jvmSearchOrder;
+  std::string jvmMaxVersion;  // empty: no limit
   std::string jniVersionText;
   std::int32_t jniVersion = 0;
   std::string appOptions;
