@@ -19,12 +19,15 @@
 #    aligned where it lives. It keeps no frame pointer either
 #    (-fomit-frame-pointer, as x86_64 code does by default): a register more
 #    and no frame set-up in each function, about 1 KB in all.
+#  - Data is never imported from a DLL by pointer fix-ups
+#    (-Wl,--disable-auto-import): the start-up code's fix-up routine is left
+#    out (launcher/lean_runtime_win.cpp), and such an import fails the link.
 #  - The objects also carry ordinary code (-ffat-lto-objects): the tests and
 #    the builder link them without link-time optimisation (-fno-lto), which
 #    mixing optimised objects with theirs would need.
 set(VANTREL_PRODUCT_COMPILE_OPTIONS -Os -flto -ffat-lto-objects -ffunction-sections -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0 -Wall -Wextra)
-set(VANTREL_PRODUCT_LINK_OPTIONS -Os -flto -flto-partition=one -static -Wl,--gc-sections -mwindows -s)
+set(VANTREL_PRODUCT_LINK_OPTIONS -Os -flto -flto-partition=one -static -Wl,--disable-auto-import -Wl,--gc-sections -mwindows -s)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686")
   list(APPEND VANTREL_PRODUCT_COMPILE_OPTIONS -mpreferred-stack-boundary=2 -fomit-frame-pointer)
   list(APPEND VANTREL_PRODUCT_LINK_OPTIONS -mpreferred-stack-boundary=2 -fomit-frame-pointer)

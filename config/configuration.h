@@ -98,7 +98,9 @@ struct LauncherConfig {
   std::string msgServiceOnly;
 };
 
-extern LauncherConfig launcherConfig;
+// Never destroyed: it is read until the process ends, also by threads that
+// outlive WinMain, and its texts need no freeing then.
+extern LauncherConfig& launcherConfig;
 
 // One string-table entry of module (null: the executable) as a new text;
 // empty when the entry is missing or reads "<null>". Entries of any length

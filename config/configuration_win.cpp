@@ -12,7 +12,19 @@
 #include "config/resource_ids.h"
 #include "config/scramble.h"
 
-LauncherConfig launcherConfig;
+namespace {
+
+union LastingConfig {
+  LastingConfig() : config() {}
+  ~LastingConfig() {}
+  LauncherConfig config;
+};
+
+LastingConfig lastingConfig;
+
+}  // namespace
+
+LauncherConfig& launcherConfig = lastingConfig.config;
 
 namespace {
 
