@@ -1,13 +1,8 @@
 #include "runtime/restart_rules.h"
 
-#include <algorithm>
-#include <iterator>
+#include "base/number_text.h"
 
 namespace {
-
-// The longest history written: kMaxRestartsInWindow times of 10 digits and
-// the commas between them.
-constexpr std::size_t kMaxHistoryLength = kMaxRestartsInWindow * 11 - 1;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -42,79 +37,91 @@ bool ParseExitCode(std::string_view entry, std::uint32_t* code) {
   return true;
 }
 
-std::string SignedText(std::uint32_t code) { return std::to_string(static_cast<std::int32_t>(code)); }
-
 }  // namespace
 
-bool ParseExitCodeList(std::string_view text, std::vector<std::uint32_t>* codes) {
-  codes->clear();
+bool VisitExitCodes(std::string_view text, void (*visit)(std::uint32_t code, void* context), void* context) {
   if (TrimSpaces(text).empty()) return true;
   for (;;) {
     std::size_t comma = text.find(',');
     std::uint32_t code = 0;
-    if (!ParseExitCode(text.substr(0, comma), &code)) {
-      codes->clear();
-      return false;
-    }
-    codes->push_back(code);
+    if (!ParseExitCode(text.substr(0, comma), &code)) return false;
+    visit(code, context);
     if (comma == std::string_view::npos) return true;
     text.remove_prefix(comma + 1);
   }
 }
 
-bool ParseRestartHistory(std::string_view text, std::uint32_t now, std::vector<std::uint32_t>* times) {
-  times->clear();
+bool ParseExitCodeList(std::string_view text, std::vector<std::uint32_t>* codes) {
+  codes->clear();
+  auto add = [](std::uint32_t code, void* list) { static_cast<std::vector<std::uint32_t>*>(list)->push_back(code); };
+  if (VisitExitCodes(text, add, codes)) return true;
+  codes->clear();
+  return false;
+}
+
+bool ParseRestartHistory(std::string_view text, std::uint32_t now, RestartTimes* times) {
+  times->count = 0;
   if (text.size() > kMaxHistoryLength) return false;
   while (!text.empty()) {
     std::uint64_t time = 0;
-    if (times->size() == kMaxRestartsInWindow || !ReadNumber(&text, now, &time) ||
+    if (times->count == kMaxRestartsInWindow || !ReadNumber(&text, now, &time) ||
         (!text.empty() && (text.front() != ',' || text.size() == 1))) {
-      times->clear();
+      times->count = 0;
       return false;
     }
-    times->push_back(static_cast<std::uint32_t>(time));
+    times->at[times->count++] = static_cast<std::uint32_t>(time);
     if (!text.empty()) text.remove_prefix(1);
   }
   return true;
 }
 
-RestartDecision DecideRestart(const std::vector<std::uint32_t>& codes, std::uint32_t exitCode,
-                              std::string_view history, std::uint32_t now) {
-  RestartDecision decision{false, {}, exitCode, false, false, 0};
-  decision.listed = std::find(codes.begin(), codes.end(), exitCode) != codes.end();
-  if (!decision.listed) return decision;
-  std::vector<std::uint32_t> times;
+RestartDecision DecideRestart(bool listed, std::uint32_t exitCode, std::string_view history, std::uint32_t now) {
+  RestartDecision decision = {};
+  decision.exitCode = exitCode;
+  decision.listed = listed;
+  if (!listed) return decision;
+  RestartTimes times;
   decision.historyUnreadable = !ParseRestartHistory(history, now, &times);
-  times.erase(std::remove_if(times.begin(), times.end(),
-                             [now](std::uint32_t time) { return now - time >= kRestartWindowSeconds; }),
-              times.end());
-  decision.restarts = times.size();
-  if (times.size() >= kMaxRestartsInWindow) return decision;
-  times.push_back(now);
-  decision.restarts = times.size();
-  for (std::uint32_t time : times) {
-    if (!decision.history.empty()) decision.history += ',';
-    char digits[10];
-    char* first = std::end(digits);
-    do {
-      *--first = static_cast<char>('0' + time % 10);
-      time /= 10;
-    } while (time != 0);
-    decision.history.append(first, std::end(digits));
+  // Restarts that left the window are dropped.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < times.count; ++i) {
+    if (now - times.at[i] < kRestartWindowSeconds) times.at[kept++] = times.at[i];
   }
+  decision.restarts = static_cast<std::uint32_t>(kept);
+  if (kept >= kMaxRestartsInWindow) return decision;
+  times.at[kept++] = now;
+  decision.restarts = static_cast<std::uint32_t>(kept);
+  char* out = decision.history;
+  for (std::size_t i = 0; i < kept; ++i) {
+    if (i != 0) *out++ = ',';
+    char digits[kDecimalSize];
+    const char* number = Decimal(times.at[i], digits);
+    while (*number != '\0') *out++ = *number++;
+  }
+  *out = '\0';
   decision.restart = true;
   return decision;
 }
 
-std::string ExplainRestart(const RestartDecision& decision) {
-  std::string say = "exit code " + SignedText(decision.exitCode);
-  if (!decision.listed) return say + " is not in restart-exit-codes: no restart";
-  say += " is in restart-exit-codes";
-  if (decision.historyUnreadable) say += " (restart history unreadable, taken as none)";
-  std::string window = " within " + std::to_string(kRestartWindowSeconds) + " s";
-  if (!decision.restart) {
-    return say + ", but " + std::to_string(decision.restarts) + " restarts" + window + " already: no restart";
+void AppendRestartExplanation(TextBuffer* say, const RestartDecision& decision) {
+  AppendText(say, "exit code ");
+  if (static_cast<std::int32_t>(decision.exitCode) < 0) AppendText(say, "-");
+  std::uint32_t magnitude = static_cast<std::int32_t>(decision.exitCode) < 0 ? 0 - decision.exitCode : decision.exitCode;
+  AppendDecimal(say, magnitude);
+  if (!decision.listed) {
+    AppendText(say, " is not in restart-exit-codes: no restart");
+    return;
   }
-  return say + ": restart " + std::to_string(decision.restarts) + " of at most " +
-         std::to_string(kMaxRestartsInWindow) + window;
+  AppendText(say, " is in restart-exit-codes");
+  if (decision.historyUnreadable) AppendText(say, " (restart history unreadable, taken as none)");
+  if (!decision.restart) {
+    AppendText(say, ", but ");
+    AppendDecimal(say, decision.restarts);
+    AppendText(say, " restarts within 60 s already: no restart");
+    return;
+  }
+  AppendText(say, ": restart ");
+  AppendDecimal(say, decision.restarts);
+  AppendText(say, " of at most 5 within 60 s");
+  static_assert(kMaxRestartsInWindow == 5 && kRestartWindowSeconds == 60, "the texts above name the limits");
 }

@@ -1,7 +1,6 @@
 #include "runtime/restart.h"
 
 #include <atomic>
-#include <vector>
 
 #include "archives/archives.h"
 #include "base/log.h"
@@ -17,8 +16,17 @@ void RestartIfAsked(std::uint32_t exitCode) {
   // The exit hook may run on a VM thread while the main thread ends.
   static std::atomic<bool> decided{false};
   if (messageTarget.runningAsService || decided.exchange(true)) return;
-  std::vector<std::uint32_t> codes;
-  if (!ParseExitCodeList(launcherConfig.restartExitCodes, &codes) || codes.empty()) return;
+  if (launcherConfig.restartExitCodes.empty()) return;
+  // A list the launcher cannot read restarts nothing.
+  struct Search {
+    std::uint32_t code;
+    bool found;
+  } search = {exitCode, false};
+  auto match = [](std::uint32_t code, void* context) {
+    auto* wanted = static_cast<Search*>(context);
+    wanted->found |= code == wanted->code;
+  };
+  if (!VisitExitCodes(launcherConfig.restartExitCodes, match, &search)) return;
   // A value too long for the buffer is none the launcher wrote: no history.
   char history[128] = "";
   if (GetEnvironmentVariableA(kRestartHistoryVariable, history, sizeof history) >= sizeof history) *history = '\0';
@@ -26,14 +34,19 @@ void RestartIfAsked(std::uint32_t exitCode) {
   // by a change of the date. GetTickCount64 is missing before Vista; when
   // this count wraps (every 49.7 days) the history lies in the future and
   // counts as none.
-  RestartDecision decision = DecideRestart(codes, exitCode, history, GetTickCount() / 1000);
-  if (LogIsOn()) Log("restart: ", ExplainRestart(decision).c_str());
+  RestartDecision decision = DecideRestart(search.found, exitCode, history, GetTickCount() / 1000);
+  if (LogIsOn()) {
+    TextBuffer say = {};
+    AppendRestartExplanation(&say, decision);
+    Log("restart: ", say.data);
+    FreeTextBuffer(&say);
+  }
   char path[kPathBufferSize];
   if (!decision.restart || !TryReadLauncherPath(path)) return;
 
   ReleaseSingleInstanceMutex();
   ReleaseExtractedArchives();
-  SetEnvironmentVariableA(kRestartHistoryVariable, decision.history.c_str());
+  SetEnvironmentVariableA(kRestartHistoryVariable, decision.history);
   const std::string& directory = StartDirectory();
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;

@@ -43,8 +43,9 @@ bool ReadHistoryPlainly(const std::string& text, std::uint32_t now, std::vector<
 }
 
 void CheckHistory(const std::string& text, std::uint32_t now) {
-  std::vector<std::uint32_t> times{1};
-  bool valid = ParseRestartHistory(text, now, &times);
+  RestartTimes parsed = {{1}, 1};
+  bool valid = ParseRestartHistory(text, now, &parsed);
+  std::vector<std::uint32_t> times(parsed.at, parsed.at + parsed.count);
   std::vector<std::uint32_t> expected;
   if (valid != ReadHistoryPlainly(text, now, &expected)) std::abort();
   if (!valid) expected.clear();
@@ -52,20 +53,24 @@ void CheckHistory(const std::string& text, std::uint32_t now) {
 
   std::size_t recent = 0;
   for (std::uint32_t time : times) recent += now - time < kRestartWindowSeconds ? 1 : 0;
-  RestartDecision decision = DecideRestart({3}, 3, text, now);
+  RestartDecision decision = DecideRestart(true, 3, text, now);
   if (decision.restart != (recent < kMaxRestartsInWindow)) std::abort();
-  if (ExplainRestart(decision).empty()) std::abort();
+  TextBuffer say = {};
+  AppendRestartExplanation(&say, decision);
+  if (say.length == 0) std::abort();
+  FreeTextBuffer(&say);
   if (!decision.restart) {
-    if (!decision.history.empty()) std::abort();
+    if (decision.history[0] != '\0') std::abort();
     return;
   }
-  std::vector<std::uint32_t> written;
-  if (!ParseRestartHistory(decision.history, now, &written)) std::abort();
+  RestartTimes parsedWritten;
+  if (!ParseRestartHistory(decision.history, now, &parsedWritten)) std::abort();
+  std::vector<std::uint32_t> written(parsedWritten.at, parsedWritten.at + parsedWritten.count);
   if (written.size() != recent + 1 || written.back() != now) std::abort();
   for (std::uint32_t time : written) {
     if (now - time >= kRestartWindowSeconds) std::abort();
   }
-  if (DecideRestart({3}, 4, text, now).restart) std::abort();
+  if (DecideRestart(false, 4, text, now).restart) std::abort();
 }
 
 void CheckExitCodes(std::string_view text) {

@@ -8,6 +8,23 @@
 
 namespace {
 
+std::vector<std::uint32_t> Times(const RestartTimes& times) { return {times.at, times.at + times.count}; }
+
+std::string Explanation(const RestartDecision& decision) {
+  TextBuffer say = {};
+  AppendRestartExplanation(&say, decision);
+  std::string text = say.data != nullptr ? say.data : "";
+  FreeTextBuffer(&say);
+  return text;
+}
+
+bool Listed(const std::vector<std::uint32_t>& codes, std::uint32_t code) {
+  for (std::uint32_t listed : codes) {
+    if (listed == code) return true;
+  }
+  return false;
+}
+
 TEST(ParseExitCodeList, ReadsFullThirtyTwoBitCodes) {
   struct Case {
     const char* text;
@@ -71,9 +88,9 @@ TEST(ParseRestartHistory, TakesOnlyWhatItWrites) {
       {std::string("47\0" "11", 5), false, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::uint32_t> times{42};
+    RestartTimes times = {{42}, 1};
     EXPECT_EQ(ParseRestartHistory(c.text, 5000, &times), c.valid) << "[" << c.text << "]";
-    EXPECT_EQ(times, c.times) << "[" << c.text << "]";
+    EXPECT_EQ(Times(times), c.times) << "[" << c.text << "]";
   }
 }
 
@@ -110,28 +127,27 @@ TEST(DecideRestart, RestartsListedCodesAtMostFiveTimesAMinute) {
        "restart 1 of at most 5 within 60 s"},
   };
   for (const Case& c : cases) {
-    RestartDecision decision = DecideRestart(codes, c.exitCode, c.history, 1000);
+    RestartDecision decision = DecideRestart(Listed(codes, c.exitCode), c.exitCode, c.history, 1000);
     EXPECT_EQ(decision.restart, c.restart) << c.exitCode << " [" << c.history << "]";
-    EXPECT_EQ(decision.history, c.newHistory) << c.exitCode << " [" << c.history << "]";
-    EXPECT_EQ(ExplainRestart(decision), c.explanation) << c.exitCode << " [" << c.history << "]";
+    EXPECT_STREQ(decision.history, c.newHistory) << c.exitCode << " [" << c.history << "]";
+    EXPECT_EQ(Explanation(decision), c.explanation) << c.exitCode << " [" << c.history << "]";
   }
 }
 
 // Each new copy gets the history its parent wrote: an application that fails
 // at once every time runs six times, then ends.
 TEST(DecideRestart, StopsALoopOfQuickFailures) {
-  const std::vector<std::uint32_t> codes{3};
   std::string history;
   int runs = 1;
   for (std::uint32_t now = 100;; now += 2, ++runs) {
-    RestartDecision decision = DecideRestart(codes, 3, history, now);
+    RestartDecision decision = DecideRestart(true, 3, history, now);
     if (!decision.restart) break;
     history = decision.history;
     ASSERT_LT(runs, 100);
   }
   EXPECT_EQ(runs, 6);
   // A minute later it may start over.
-  EXPECT_TRUE(DecideRestart(codes, 3, history, 100 + 2 * 4 + 60).restart);
+  EXPECT_TRUE(DecideRestart(true, 3, history, 100 + 2 * 4 + 60).restart);
 }
 
 }  // namespace
