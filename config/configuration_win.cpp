@@ -182,7 +182,12 @@ void ExtendPath() {
       AppendRuntimeDirectories(added, launcherConfig.jvmPath, AnsiCodePageIsUtf8(), kMaxEnvironmentValue - length);
     }
     WideText directories(added);
-    if (directories.size() != 0 && length + directories.size() <= kMaxEnvironmentValue) {
+    // A PATH that ends with them already (a restarted copy inherits its
+    // parent's) is left as it is.
+    std::size_t count = directories.size();
+    bool present = count != 0 && length >= count && (length == count || path[length - count - 1] == L';');
+    for (std::size_t i = 0; present && i < count; ++i) present = path[length - count + i] == directories.c_str()[i];
+    if (count != 0 && !present && length + count <= kMaxEnvironmentValue) {
       for (std::size_t i = 0; i < directories.size(); ++i) path[length + i] = directories.c_str()[i];
       SetEnvironmentVariableW(L"PATH", path);
     }

@@ -113,6 +113,19 @@ TEST(Restart, TheNewCopySeesTheRestartHistory) {
   EXPECT_LE(std::stoul(value), GetTickCount() / 1000);
 }
 
+// The new copy inherits PATH with the runtime's directories at its end and
+// does not add them again: PATH does not grow with every restart.
+TEST(Restart, TheNewCopyKeepsPathAsItWas) {
+  Application application = RestartingApplication("restart-path", "3");
+  std::string script = ScriptPath(application);
+  WriteBytes(script, "env PATH\nwrite " + script + " env PATH\nexit 3\n");
+  Runs run = RunRestarting(application, 2);
+  std::vector<std::string> paths = TraceLines(run.trace, "System.getenv");
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_NE(paths[0].find("test-jre"), std::string::npos) << paths[0];
+  EXPECT_EQ(paths[1], paths[0]);
+}
+
 // An application that asks for a restart every time runs once and is
 // restarted five times; the sixth copy ends with the code for good.
 TEST(Restart, AtMostFiveRestartsWithinAMinute) {
