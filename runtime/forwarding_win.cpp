@@ -96,7 +96,9 @@ void StartForwarding(const JavaCallPlatform& calls) {
   // soon as the application shows itself is taken, however busy the system.
   UniqueHandle ready{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   UniqueHandle receiver{CreateThread(nullptr, 0, ReceiveForwards, ready.get(), 0, nullptr)};
-  if (receiver) WaitForSingleObject(ready.get(), INFINITE);
+  // The wait also ends when the receiving thread ends without setting ready.
+  HANDLE either[] = {ready.get(), receiver.get()};
+  if (receiver) WaitForMultipleObjects(2, either, FALSE, INFINITE);
 }
 
 void StopForwarding() {
