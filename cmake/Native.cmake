@@ -22,11 +22,11 @@ gtest_discover_tests(vantrel_unit_tests)
 add_test(NAME layer_includes
   COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/support/harness/check_layers.py includes ${CMAKE_SOURCE_DIR})
 
-# The test Java runtime's archive reader, which builds everywhere.
-add_executable(test_jvm_archive_tests
-  tests/support/jvm/zip_directory_test.cpp tests/support/jvm/zip_directory.cpp tests/support/jvm/class_path.cpp)
+# The test Java runtime's archive reader (the builder's zip directory reader
+# under its class path), which builds everywhere.
+add_executable(test_jvm_archive_tests tests/support/jvm/zip_directory_test.cpp tests/support/jvm/class_path.cpp)
 target_include_directories(test_jvm_archive_tests PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(test_jvm_archive_tests PRIVATE GTest::gtest_main)
+target_link_libraries(test_jvm_archive_tests PRIVATE vantrel_zip_directory GTest::gtest_main)
 target_compile_definitions(test_jvm_archive_tests PRIVATE VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(test_jvm_archive_tests)
 

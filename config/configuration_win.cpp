@@ -61,6 +61,7 @@ struct NumberSetting {
 #define VT_STORE_Resource(text, flag, number)
 #define VT_STORE_Version(text, flag, number)
 #define VT_STORE_Manifest(text, flag, number)
+#define VT_STORE_Builder(text, flag, number)
 #define VT_ID_Id(name, number) config_id::k##name
 #define VT_ROW(id, field) {VT_ID_##id, &LauncherConfig::field},
 

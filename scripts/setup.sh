@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
+  zlib1g-dev libz-mingw-w64-dev  # the builder reads jar manifests
   wine wine32:i386 wine64 xvfb xauth x11-utils
   googletest cmake ninja-build libtomlplusplus-dev
   icoutils osslsigncode python3-pefile openjdk-17-jdk-headless imagemagick

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/jvm/class_path.h"
-#include "tests/support/jvm/zip_directory.h"
+#include "tools/builder/zip_directory.h"
 
 namespace {
 

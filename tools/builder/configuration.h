@@ -22,6 +22,10 @@ struct LauncherConfiguration {
   VersionInfo version;
   ManifestSettings manifest;
   bool console = false;  // a console launcher: marked for the console subsystem, not kept in the resources
+  // apply-jar-manifest: false for a configuration read from a launcher, whose
+  // java9-options hold what its jar's manifest gave already.
+  bool applyJarManifest = true;
+  std::filesystem::path directory;  // of the configuration file: relative paths start here
   std::vector<std::filesystem::path> inputFiles;  // the files read, for a depfile
   std::vector<std::string> warnings;  // "FILE:LINE: KEY: warning: ..." for standard error; the build goes on
 };
@@ -29,6 +33,17 @@ struct LauncherConfiguration {
 // Reads and checks a TOML configuration. Paths in it are relative to its
 // directory. Every problem throws BuildError as "FILE:LINE: KEY: problem".
 LauncherConfiguration ReadConfigurationFile(const std::filesystem::path& path);
+
+// With applyJarManifest: finds the jar that holds the main class (the
+// [archives] files in order, then the class-path entries that can be read
+// now, a relative one beside the output launcher in `outputDirectory` or
+// else in the configuration's folder; a folder gives its .jar and .zip
+// files) and appends to java9-options what its manifest asks for
+// (OptionsFromManifest). What it cannot apply becomes warnings ("JAR:
+// Launcher-Agent-Class a.Agent is not applied: ..."); the class-path jars
+// read become input files. Throws BuildError naming the jar when its
+// manifest cannot be read.
+void ApplyJarManifest(LauncherConfiguration& configuration, const std::filesystem::path& outputDirectory);
 
 // The configuration of a file that sets only `mainClass`: every other key at
 // its default.

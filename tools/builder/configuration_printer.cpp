@@ -48,7 +48,7 @@ std::string PrintedValue(const LauncherConfiguration& c, const Setting& s) {
   std::string text = s.id == 0 || it == c.strings.end() ? std::string() : it->second;
   switch (s.kind) {
     case Kind::kFlag:
-      if (s.id == 0) return c.console ? "true" : "false";  // console
+      if (s.id == 0) return (std::string_view(s.key) == "console" ? c.console : c.applyJarManifest) ? "true" : "false";
       return (text.empty() || text[0] != '0') ? "true" : "false";
     case Kind::kSeconds:
     case Kind::kPercent:

@@ -139,6 +139,7 @@ class ConfigurationReader {
     ReadSplash(root);
     ReadIcon(root);
     ReadConsole(root);
+    ReadApplyJarManifest(root);
     ReadVersion(root);
     ReadManifestSettings(root);
     return std::move(configuration_);
@@ -568,6 +569,13 @@ class ConfigurationReader {
     const auto* value = console->as_boolean();
     if (value == nullptr) Fail(console->source(), "console", "must be true or false");
     configuration_.console = value->get();
+  }
+
+  void ReadApplyJarManifest(const toml::table& root) {
+    configuration_.directory = directory_;
+    if (const toml::node* node = root.get("apply-jar-manifest")) {
+      configuration_.applyJarManifest = Flag(*node, "apply-jar-manifest");
+    }
   }
 
   void ReadVersion(const toml::table& root) {

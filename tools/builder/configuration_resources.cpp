@@ -76,6 +76,7 @@ std::vector<Resource> ApplyConfiguration(std::vector<Resource> resources, Launch
 LauncherConfiguration ConfigurationFromResources(const std::vector<Resource>& resources, const std::string& fileName) {
   RequireLauncherResources(resources, fileName);
   LauncherConfiguration configuration;
+  configuration.applyJarManifest = false;
   // The manifest first: its code page says how the texts are encoded.
   if (const Resource* manifest = FindResource(resources, kRtManifest, resource_id::kManifest)) {
     std::string text(manifest->data.begin(), manifest->data.end());

@@ -103,6 +103,28 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path, std::
   return bytes;
 }
 
+InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) Fail(path, "not a regular file");
+  file_ = Open(path, "rb");
+  if (file_ == nullptr) Fail(path, std::string("cannot open: ") + std::strerror(errno));
+  size_ = std::filesystem::file_size(path, error);
+  if (error) Fail(path, "cannot read its size");
+}
+
+InputFile::~InputFile() { std::fclose(file_); }
+
+std::string InputFile::Read(std::uint64_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+#ifdef _WIN32
+  bool placed = _fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+  bool placed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+  if (!placed || std::fread(bytes.data(), 1, size, file_) != size) Fail(path_, "cannot read");
+  return bytes;
+}
+
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   return ReadWholeFile(path, kLargestLauncher, "a launcher");
 }

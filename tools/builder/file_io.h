@@ -18,6 +18,26 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path, std::
 // The same for a launcher, up to the largest image the builder reads.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
+// A file read in pieces, for the parts of a large file that matter (a jar's
+// directory and one member).
+class InputFile {
+ public:
+  explicit InputFile(const std::filesystem::path& path);  // throws when it cannot be opened
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::uint64_t Size() const { return size_; }
+  // `size` bytes from `offset`; throws BuildError naming the file unless all
+  // of them are read.
+  std::string Read(std::uint64_t offset, std::size_t size);
+
+ private:
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t size_ = 0;
+};
+
 // A size limit in words: "16 MB".
 std::string SizeText(std::uint64_t bytes);
 

@@ -70,6 +70,7 @@ std::string DepfileEscape(const std::string& name) {
 void Build(const std::string& launcher, const std::string& config, const std::string& output, const std::string& depfile,
            bool console) {
   LauncherConfiguration configuration = ReadConfigurationFile(PathFromText(config));
+  ApplyJarManifest(configuration, PathFromText(output).parent_path());
   for (const std::string& warning : configuration.warnings) std::fprintf(stderr, "vantrel-build: %s\n", warning.c_str());
   PeImage input(ReadWholeFile(PathFromText(launcher)), launcher);
   ConfiguredImage image(input, ApplyConfiguration(input.ReadResources(), configuration, launcher));

@@ -34,6 +34,7 @@
 #define VT_VERSION_NAME_Subsystem(field) nullptr
 #define VT_VERSION_NAME_Resource(field) nullptr
 #define VT_VERSION_NAME_Manifest(field) nullptr
+#define VT_VERSION_NAME_Builder(field) nullptr
 
 const std::vector<Setting> kSettings = {
 #define VT_SETTING(table, key, id, kind, defaultValue, check, store, field, description) \

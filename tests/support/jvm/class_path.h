@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/jvm/zip_directory.h"
+#include "tools/builder/zip_directory.h"
 
 // Looks up files the way a Java runtime's application class loader does:
 // through the entries of java.class.path, each a directory or a .jar/.zip

@@ -2,7 +2,7 @@
 // are refused with a reason before anything is allocated for the sizes they
 // state, and sound ones read the same from a file as from memory.
 
-#include "tests/support/jvm/zip_directory.h"
+#include "tools/builder/zip_directory.h"
 
 #include <gtest/gtest.h>
 

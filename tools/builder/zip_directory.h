@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-// The parts of a zip archive that the class path reads: the end record, the
-// central directory and the data of stored members. Every size and offset
+// The parts of a zip archive that the builder and the test runtime's class
+// path read: the end record, the central directory and where a member's
+// data lies. Every size and offset
 // read from an archive is compared with the archive's own size before
 // anything is allocated or read for it, so a damaged or crafted archive
 // costs memory and time in proportion to its size, and is refused with a
@@ -21,8 +22,11 @@ inline constexpr std::size_t kZipLocalHeaderSize = 30;
 
 struct ZipMember {
   std::string name;
+  unsigned flags = 0;   // bit 0: encrypted
   unsigned method = 0;  // 0 stored, 8 deflated
+  std::uint32_t crc32 = 0;
   std::uint32_t compressedSize = 0;
+  std::uint32_t uncompressedSize = 0;
   std::uint32_t localHeaderOffset = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "tests/support/jvm/zip_directory.h"
+#include "tools/builder/zip_directory.h"
 
 namespace {
 
@@ -77,8 +77,11 @@ bool ParseZipDirectory(std::string_view directory, const ZipDirectoryPlace& plac
       return Refuse(problem, "a central directory entry is damaged");
     }
     ZipMember member;
+    member.flags = Little16(p + 8);
     member.method = Little16(p + 10);
+    member.crc32 = Little32(p + 16);
     member.compressedSize = Little32(p + 20);
+    member.uncompressedSize = Little32(p + 24);
     member.localHeaderOffset = Little32(p + 42);
     // A member's local header and data come before the directory.
     if (std::uint64_t{member.localHeaderOffset} + kZipLocalHeaderSize + member.compressedSize >
