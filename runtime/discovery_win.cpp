@@ -82,6 +82,14 @@ const char* jdkRuntimeSubpath = nullptr;
 // nothing. Set by TryFindJavaRuntime for its run, on the main thread.
 SearchReport* searchReport = nullptr;
 
+// The version of the registry key whose runtime the search tries now; major
+// 0 in the steps that look at paths, where the runtime's release file tells.
+ReleaseVersion keyVersion;
+
+// The version of the runtime taken and where it was read, for the log.
+ReleaseVersion takenVersion;
+const char* takenVersionSource = nullptr;
+
 void NoteSkipped(SearchSkip reason, std::string_view subject, std::string_view detail = {},
                  std::uint16_t machine = 0) {
   if (searchReport != nullptr) searchReport->Skip(reason, subject, detail, machine);
@@ -89,13 +97,37 @@ void NoteSkipped(SearchSkip reason, std::string_view subject, std::string_view d
 
 std::string RegistryKeyName(const std::string& path) { return "HKLM\\" + path; }
 
-// Notes why a registry version is passed over: not a version, or too old.
+// Notes why a known version is passed over: newer than jvm-max-version, or
+// before 9 for a modular application.
+bool IsVersionAllowed(std::string_view subject, const ReleaseVersion& candidate) {
+  const LauncherConfig& config = launcherConfig;
+  if (IsAboveMaxVersion(candidate.version, config.jvmMaxVersion.c_str())) {
+    NoteSkipped(SearchSkip::kTooNew, subject, candidate.text);
+    return false;
+  }
+  if (!config.mainModule.empty() && candidate.version.major != 0 && !IsJava9OrLater(candidate.version)) {
+    NoteSkipped(SearchSkip::kNotModular, subject, candidate.text);
+    return false;
+  }
+  return true;
+}
+
+// Notes why a registry version is passed over: not a version, too old, or
+// not allowed. An accepted one becomes keyVersion.
 bool IsAcceptableVersion(const std::string& keyPath, const char* version) {
-  if (IsJavaVersionAcceptable(version, launcherConfig.jniVersionText.c_str())) return true;
   JavaVersion parsed;
-  NoteSkipped(TryParseJavaVersion(version, &parsed) ? SearchSkip::kTooOld : SearchSkip::kNotAVersion,
-              RegistryKeyName(keyPath), version);
-  return false;
+  if (!IsJavaVersionAcceptable(version, launcherConfig.jniVersionText.c_str())) {
+    NoteSkipped(TryParseJavaVersion(version, &parsed) ? SearchSkip::kTooOld : SearchSkip::kNotAVersion,
+                RegistryKeyName(keyPath), version);
+    return false;
+  }
+  ReleaseVersion named = {};
+  TryParseJavaVersion(version, &named.version);
+  std::size_t length = std::strlen(version);
+  std::memcpy(named.text, version, length < sizeof named.text ? length : sizeof named.text - 1);
+  if (!IsVersionAllowed(RegistryKeyName(keyPath), named)) return false;
+  keyVersion = named;
+  return true;
 }
 
 // A candidate is usable when it can be opened for reading and is not an
@@ -110,6 +142,14 @@ bool IsUsableRuntime(const char* path) {
     NoteSkipped(SearchSkip::kOtherMachine, path, {}, machine);
     return false;
   }
+  ReleaseVersion version = keyVersion;
+  const char* source = "registry";
+  if (version.version.major == 0) {
+    source = TryReadRuntimeRelease(path, &version) ? "release file" : nullptr;
+    if (source != nullptr && !IsVersionAllowed(path, version)) return false;
+  }
+  takenVersion = version;
+  takenVersionSource = source;
   return true;
 }
 
@@ -287,6 +327,7 @@ std::string JavaHomeVariable() {
 
 [[nodiscard]] bool TrySearchStep(char step, char* result, std::size_t size) {
   const char*& subpath = jdkRuntimeSubpath;
+  keyVersion = {};
   switch (step) {
     case '0':
       return TryConfiguredRuntimePaths(result, size);
@@ -349,10 +390,17 @@ bool TryFindJavaRuntime(char* result, std::size_t size, std::string* report) {
   searchReport = nullptr;
   if (found) steps.Take(result);
   if (!found || LogIsOn()) {
-    *report = steps.Format(launcherConfig.jvmSearchOrder,
-                           RequiredJavaVersion(launcherConfig.jniVersionText.c_str()), kOwnMachine);
+    *report = steps.Format(launcherConfig.jvmSearchOrder, RequiredJavaVersion(launcherConfig.jniVersionText.c_str()),
+                           kOwnMachine, launcherConfig.jvmMaxVersion);
   }
+  if (!found) return false;
   // Not found, the report is logged as the message's details.
-  if (found) Log(report->c_str());
-  return found;
+  Log(report->c_str());
+  javaRuntime.version = takenVersion.version;
+  if (takenVersionSource != nullptr) {
+    LogFormat("Java version: %s (%s)", takenVersion.text, takenVersionSource);
+  } else {
+    Log("Java version: unknown (no registry key or release file names it)");
+  }
+  return true;
 }

@@ -17,7 +17,7 @@ void AppendLine(std::string* text, std::string_view line) {
 }
 
 std::string DescribeSkip(SearchSkip reason, const std::string& detail, std::uint16_t machine, JavaVersion required,
-                         std::uint16_t ownMachine) {
+                         std::uint16_t ownMachine, std::string_view maxVersion) {
   switch (reason) {
     case SearchSkip::kFileMissing:
       return "file missing";
@@ -33,6 +33,10 @@ std::string DescribeSkip(SearchSkip reason, const std::string& detail, std::uint
       return "no " + detail + " value";
     case SearchSkip::kNotSet:
       return "not set";
+    case SearchSkip::kTooNew:
+      return "Java " + detail + " is newer than the allowed " + std::string(maxVersion);
+    case SearchSkip::kNotModular:
+      return "Java " + detail + " cannot run a modular application (Java 9 or later)";
   }
   return {};
 }
@@ -120,11 +124,13 @@ void SearchReport::Take(std::string_view path) {
   entries_.push_back({false, true, 0, SearchSkip::kFileMissing, 0, std::string(path), {}});
 }
 
-std::string SearchReport::Format(std::string_view searchOrder, JavaVersion required,
-                                 std::uint16_t ownMachine) const {
+std::string SearchReport::Format(std::string_view searchOrder, JavaVersion required, std::uint16_t ownMachine,
+                                 std::string_view maxVersion) const {
   std::string text = "Java runtime search (order \"";
   text.append(searchOrder);
-  text += "\", Java " + FormatJavaVersion(required) + " or later, " + MachineWidth(ownMachine) + "):";
+  text += "\", Java " + FormatJavaVersion(required) + " or later, ";
+  if (!maxVersion.empty()) (text += "at most ").append(maxVersion) += ", ";
+  text += MachineWidth(ownMachine) + "):";
   text += kLineEnd;
   bool anyStep = false;
   bool stepEmpty = false;
@@ -138,7 +144,8 @@ std::string SearchReport::Format(std::string_view searchOrder, JavaVersion requi
     }
     AppendLine(&text, "  " + entry.subject + ": " +
                           (entry.taken ? "taken, " + MachineWidth(ownMachine)
-                                       : DescribeSkip(entry.reason, entry.detail, entry.machine, required, ownMachine)));
+                                       : DescribeSkip(entry.reason, entry.detail, entry.machine, required, ownMachine,
+                                                             maxVersion)));
     stepEmpty = false;
   }
   if (stepEmpty) AppendLine(&text, "  nothing found");

@@ -21,6 +21,8 @@ enum class SearchSkip : std::uint8_t {
   kNotAVersion,   // subject: a registry key; detail: its name
   kNoHome,        // subject: a registry key; detail: the values it lacks ("JavaHome")
   kNotSet,        // subject: an environment variable
+  kTooNew,        // subject: a registry key or a jvm.dll path; detail: its version (jvm-max-version)
+  kNotModular,    // subject: a registry key or a jvm.dll path; detail: its version, before 9 (main-module)
 };
 
 // What one run of the search looked at, in order. Recording is cheap (one
@@ -38,10 +40,12 @@ class SearchReport {
   // troubleshooting log).
   void Take(std::string_view path);
 
-  // The report: a line naming the search order, the lowest version and this
-  // launcher's width, then each step tried with what it looks at, and below
-  // it each thing passed over and why ("nothing found" when there was none).
-  std::string Format(std::string_view searchOrder, JavaVersion required, std::uint16_t ownMachine) const;
+  // The report: a line naming the search order, the lowest version (and the
+  // newest, when maxVersion is set) and this launcher's width, then each step
+  // tried with what it looks at, and below it each thing passed over and why
+  // ("nothing found" when there was none).
+  std::string Format(std::string_view searchOrder, JavaVersion required, std::uint16_t ownMachine,
+                     std::string_view maxVersion = {}) const;
 
  private:
   struct Entry {

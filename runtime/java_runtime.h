@@ -3,6 +3,7 @@
 #include "base/windows_api.h"
 
 #include "base/ansi_text.h"
+#include "runtime/discovery_rules.h"
 #include "runtime/jni_types.h"
 
 // The loaded Java runtime and its VM, shared by the runtime's own files.
@@ -24,6 +25,9 @@ struct JavaRuntime {
   // JavaHome of the registry version the search tried last: what
   // %JAVA_HOME% stands for in the class path.
   char registryJavaHome[kPathBufferSize];
+  // The found runtime's version, from its registry key or its release file;
+  // major 0 when neither tells.
+  JavaVersion version;
 };
 
 extern JavaRuntime javaRuntime;

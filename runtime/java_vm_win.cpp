@@ -178,29 +178,55 @@ std::uint64_t PhysicalMemory() {
   return status != nullptr && status(&memory) ? memory.ullTotalPhys : 0;
 }
 
+// Appends the java9-options to jvmOptions for a runtime known to be Java 9
+// or later; false when there are none to add or the version does not allow
+// them (the log says why).
+bool AppendJava9Options() {
+  LauncherConfig& config = launcherConfig;
+  if (config.java9Options.empty()) return false;
+  JavaVersion version = javaRuntime.version;
+  if (!IsJava9OrLater(version)) {
+    if (version.major == 0) {
+      Log("java9-options left out: the Java version is unknown");
+    } else {
+      LogFormat("java9-options left out: Java %s is older than 9", FormatJavaVersion(version).c_str());
+    }
+    return false;
+  }
+  UniqueMemory<char> expanded(ExpandVariables(config.java9Options.c_str()));
+  (config.jvmOptions += ' ') += expanded.get();
+  return true;
+}
+
 // Splits jvmOptions into tokens, with the heap sizes of max-heap-percent and
-// initial-heap-percent added to it first; the tokens live for the rest of
-// the process.
+// initial-heap-percent added to it first, then the java9-options; the tokens
+// live for the rest of the process.
 int SplitVmOptions(char*** tokens) {
   LauncherConfig& config = launcherConfig;
   int count = 0;
   SplitCommandLine(config.jvmOptions.c_str(), &count, tokens, false);
   // A doubled or trailing space makes an empty token, which a runtime refuses.
   count = DropEmptyArguments(count, *tokens);
-  if (config.maxHeapPercent == 0 && config.initialHeapPercent == 0) return count;
-  // The runtime found is this process's width: the search passes over others.
-  std::uint32_t cap = static_cast<std::uint32_t>(config.maxHeap32BitMb);
-  HeapRequest request = {PhysicalMemory(), static_cast<std::uint32_t>(config.maxHeapPercent),
-                         static_cast<std::uint32_t>(config.initialHeapPercent), sizeof(void*) == 4,
-                         cap == 0 ? kDefault32BitHeapCapMb : cap};
-  HeapOptions heap = ChooseHeapOptions(*tokens, count, request);
-  Log("heap: ", heap.explanation.data);
-  FreeTextBuffer(&heap.explanation);
-  if (heap.maxOption[0] == '\0' && heap.initialOption[0] == '\0') return count;
-  for (const char* option : {heap.maxOption, heap.initialOption}) {
-    if (option[0] != '\0') (config.jvmOptions += ' ') += option;
+  bool added = false;
+  if (config.maxHeapPercent != 0 || config.initialHeapPercent != 0) {
+    // The runtime found is this process's width: the search passes over others.
+    std::uint32_t cap = static_cast<std::uint32_t>(config.maxHeap32BitMb);
+    HeapRequest request = {PhysicalMemory(), static_cast<std::uint32_t>(config.maxHeapPercent),
+                           static_cast<std::uint32_t>(config.initialHeapPercent), sizeof(void*) == 4,
+                           cap == 0 ? kDefault32BitHeapCapMb : cap};
+    HeapOptions heap = ChooseHeapOptions(*tokens, count, request);
+    Log("heap: ", heap.explanation.data);
+    FreeTextBuffer(&heap.explanation);
+    for (const char* option : {heap.maxOption, heap.initialOption}) {
+      if (option[0] != '\0') {
+        (config.jvmOptions += ' ') += option;
+        added = true;
+      }
+    }
   }
-  // Split again with the sizes added; the first split's tokens go.
+  if (AppendJava9Options()) added = true;
+  if (!added) return count;
+  // Split again with the options added; the first split's tokens go.
   FreeArguments(count, *tokens);
   SplitCommandLine(config.jvmOptions.c_str(), &count, tokens, false);
   return DropEmptyArguments(count, *tokens);

@@ -92,9 +92,11 @@ class BuilderTest : public ::testing::Test {
     Spit(dir_ / "src/app.toml", R"(main-class = "com.example.app.Main"
 class-path = "app.jar;lib"
 jvm-options = "-Xmx512m -Dname=\"a b\""
+java9-options = "--add-opens=java.base/java.lang=ALL-UNNAMED \"-Dname=c d\""
 max-heap-percent = 40
 initial-heap-percent = 100
 max-heap-32bit-mb = 900
+jvm-max-version = "11.0"
 priority = "idle"
 stdout-mode = "file"
 stderr-mode = 0

@@ -348,6 +348,16 @@ const Expected kScenarios[] = {
      "WARNING: Please consider reporting this to the maintainers of vantrel.conformance.ExitGuard\n"
      "WARNING: System::setSecurityManager will be removed in a future release\n",
      0},
+    // The runtime's release file, read by the launcher's parser, names the
+    // version the VM reports.
+    {"release_file_version",
+     "release file names a version: 1\n"
+     "create: 0\n"
+     "java.version is a version: 1\n"
+     "release file and java.version agree: 1\n"
+     "Java 9 or later: 1\n"
+     "end\n",
+     "", 0},
 };
 
 // What the real runtime under Wine (tests/support/harness/real_java_vm.h) gives where
@@ -541,6 +551,13 @@ const Expected kRealVmResults[] = {
      "main: 1\n"
      "exit hook 0\n"
      "vfprintf: \n",
+     "", 0},
+    // R: no release file in its home, and no java.version property (null).
+    {"release_file_version",
+     "release file names a version: 0\n"
+     "create: 0\n"
+     "java.version is a version: 0\n"
+     "end\n",
      "", 0},
 };
 

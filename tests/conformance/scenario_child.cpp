@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/discovery_rules.h"
 #include "runtime/java_calls.h"
 #include "runtime/jni_types.h"
 #include "runtime/vm_options.h"
@@ -679,6 +680,33 @@ void SecurityManagerDisallowed() {
   SayFile("java.txt");
 }
 
+// The release file of the runtime's home (three folders above the library:
+// HOME/lib/server/libjvm.so, HOME\\bin\\server\\jvm.dll) read by the launcher's
+// parser, against the version the VM reports in java.version.
+void ReleaseFileVersion() {
+  std::string home = runtimePath;
+  for (int up = 0; up < 3; ++up) home = home.substr(0, home.find_last_of("\\/"));
+  std::string bytes;
+  if (std::FILE* file = std::fopen(JoinPath(home, "release").c_str(), "rb")) {
+    char data[kReleaseFileReadLimit];
+    bytes.assign(data, std::fread(data, 1, sizeof data, file));
+    std::fclose(file);
+  }
+  ReleaseVersion release = {};
+  bool named = TryParseReleaseFile(bytes.data(), bytes.size(), &release);
+  Say("release file names a version: %d", named ? 1 : 0);
+  CreateWithClassPath();
+  jclass system = env->FindClass("java/lang/System");
+  jmethodID get = env->GetStaticMethodID(system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+  if (get == nullptr) Fail("getProperty");
+  std::string reported = Text(env, env->CallStaticObjectMethod(system, get, JavaString(env, "java.version")));
+  JavaVersion version = {};
+  Say("java.version is a version: %d", TryParseJavaVersion(reported.c_str(), &version) ? 1 : 0);
+  if (!named) return;
+  Say("release file and java.version agree: %d", reported == release.text ? 1 : 0);
+  Say("Java 9 or later: %d", IsJava9OrLater(release.version) ? 1 : 0);
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -712,6 +740,7 @@ constexpr Scenario kScenarios[] = {
     {"launcher_main_failures", LauncherMainFailures},
     {"launcher_request_exit", LauncherRequestExit},
     {"launcher_request_exit_refused", LauncherRequestExitRefused},
+    {"release_file_version", ReleaseFileVersion},
 };
 
 }  // namespace

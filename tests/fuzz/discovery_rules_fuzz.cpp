@@ -5,6 +5,8 @@
 //      versions parse into capped numbers and compare as an order.
 //   1: a runtime library's first bytes, read for its machine.
 //   2: a number and a hexadecimal text of the configuration.
+//   3: a runtime's release file, and a version against a jvm-max-version
+//      made of the first bytes.
 
 #include <unistd.h>
 
@@ -12,7 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/config_values.h"
 #include "runtime/discovery_rules.h"
@@ -109,12 +113,38 @@ void CheckNumbers(const std::string& text) {
   if (ParseHexadecimal(written) != static_cast<std::int32_t>(value)) std::abort();
 }
 
+void CheckRelease(const std::uint8_t* data, std::size_t size) {
+  const char* text = reinterpret_cast<const char*>(data);
+  ReleaseVersion release = {};
+  // The parser sees exactly size bytes, no terminator.
+  std::vector<char> exact(text, text + size);
+  if (TryParseReleaseFile(exact.data(), exact.size(), &release)) {
+    std::size_t length = strnlen(release.text, sizeof release.text);
+    if (length == 0 || length >= sizeof release.text) std::abort();
+    // The value read back is one of the file's.
+    if (std::string(text, size).find("JAVA_VERSION=") == std::string::npos) std::abort();
+    if (std::string(text, size).find(release.text) == std::string::npos) std::abort();
+    if (release.version.major <= 0 || release.version.minor < 0) std::abort();
+    JavaVersion parsed;
+    if (!TryParseJavaVersion(release.text, &parsed) || parsed.major != release.version.major ||
+        parsed.minor != release.version.minor)
+      std::abort();
+  }
+  // A maximum never holds back an unknown version, and a version equal to
+  // the maximum is never above it.
+  std::string max = std::string(text, size).substr(0, std::min<std::size_t>(size, 12));
+  max = max.substr(0, max.find('\0'));
+  if (IsAboveMaxVersion(JavaVersion{}, max.c_str())) std::abort();
+  JavaVersion same;
+  if (TryParseJavaVersion(max.c_str(), &same) && IsAboveMaxVersion(same, max.c_str())) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: {
       std::size_t zero = text.find('\0');
       std::string candidate = text.substr(0, zero);
@@ -124,6 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1:
       CheckMachine(data + 1, size - 1);
+      break;
+    case 3:
+      CheckRelease(data + 1, size - 1);
       break;
     default:
       CheckNumbers(text.substr(0, text.find('\0')));

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,131 @@ TEST(RuntimeMachineCheck, OnlyAReadableImageForAnotherMachineIsRefused) {
     EXPECT_EQ(ReadPeMachine(path.c_str()), 0) << path;
     EXPECT_FALSE(IsBuiltForOtherMachine(path.c_str(), 0x014C)) << path;
   }
+}
+
+struct MaxVersionCase {
+  JavaVersion version;
+  const char* max;
+  bool above;
+};
+
+TEST(JavaMaxVersionRule, OnlyTheNumbersWrittenAreCompared) {
+  const MaxVersionCase cases[] = {
+      {{17, 0}, "17", false},
+      {{17, 9}, "17", false},
+      {{21, 0}, "17", true},
+      {{11, 0}, "17", false},
+      {{1, 8}, "17", false},
+      {{11, 0}, "11.0", false},
+      {{11, 1}, "11.0", true},
+      {{1, 8}, "1.8", false},
+      {{1, 7}, "1.8", false},
+      {{1, 9}, "1.8", true},
+      {{9, 0}, "1.8", true},
+      {{1, 8}, "1", false},
+      // Unknown versions and no maximum that can be read: nothing is above.
+      {{0, 0}, "1.8", false},
+      {{21, 0}, "", false},
+      {{21, 0}, "latest", false},
+  };
+  for (const MaxVersionCase& c : cases) {
+    EXPECT_EQ(IsAboveMaxVersion(c.version, c.max), c.above)
+        << c.version.major << '.' << c.version.minor << " against \"" << c.max << '"';
+  }
+}
+
+struct ReleaseCase {
+  const char* text;
+  const char* versionText;  // null: no version
+  JavaVersion version;
+};
+
+TEST(RuntimeReleaseFile, NamesTheVersionInJavaVersion) {
+  const ReleaseCase cases[] = {
+      {"IMPLEMENTOR=\"Debian\"\nJAVA_RUNTIME_VERSION=\"17.0.15+6\"\nJAVA_VERSION=\"17.0.15\"\n"
+       "JAVA_VERSION_DATE=\"2025-04-15\"\n",
+       "17.0.15", {17, 0}},
+      {"JAVA_VERSION=\"21\"\r\nMODULES=\"java.base\"\r\n", "21", {21, 0}},
+      {"JAVA_VERSION=11.0.2\r\n", "11.0.2", {11, 0}},
+      {"JAVA_VERSION=\"1.8.0_392\"", "1.8.0_392", {1, 8}},
+      {"OS_NAME=\"Windows\"\nJAVA_VERSION=\"9\"", "9", {9, 0}},
+      // No key, another key, or a value that is no version.
+      {"", nullptr, {}},
+      {"JAVA_RUNTIME_VERSION=\"17.0.9+9\"\nJAVA_VERSION_DATE=\"2023-10-17\"\n", nullptr, {}},
+      {" JAVA_VERSION=\"17\"\n", nullptr, {}},
+      {"JAVA_VERSION=\n", nullptr, {}},
+      {"JAVA_VERSION=\"\"\n", nullptr, {}},
+      {"JAVA_VERSION=\"latest\"\n", nullptr, {}},
+      {"JAVA_VERSION=\"0.9\"\n", nullptr, {}},
+      {"JAVA_VERSION", nullptr, {}},
+      {"\x01\xff\"\r\r\n=JAVA_VERSION=\"17\"", nullptr, {}},
+  };
+  for (const ReleaseCase& c : cases) {
+    ReleaseVersion release = {};
+    bool found = TryParseReleaseFile(c.text, std::strlen(c.text), &release);
+    EXPECT_EQ(found, c.versionText != nullptr) << c.text;
+    if (!found || c.versionText == nullptr) continue;
+    EXPECT_STREQ(release.text, c.versionText);
+    EXPECT_EQ(release.version.major, c.version.major) << c.text;
+    EXPECT_EQ(release.version.minor, c.version.minor) << c.text;
+  }
+}
+
+TEST(RuntimeReleaseFile, LongValueIsCutAndTheFileNeedsNoTerminator) {
+  std::string text = "JAVA_VERSION=\"17" + std::string(200, '1');
+  ReleaseVersion release = {};
+  ASSERT_TRUE(TryParseReleaseFile(text.data(), text.size(), &release));
+  EXPECT_EQ(std::strlen(release.text), sizeof release.text - 1);
+  // Only the given bytes are read: the key cut short names nothing.
+  EXPECT_FALSE(TryParseReleaseFile("JAVA_VERSION=\"17\"", 12, &release));
+}
+
+// Makes directory and the folders above it.
+void MakeDirectories(const std::string& directory) {
+  std::string command = "mkdir -p '" + directory + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+TEST(RuntimeReleaseFile, IsFoundInTheHomeAboveBinAndAboveJre) {
+  std::string root = testing::TempDir() + "release_layouts";
+  struct Layout {
+    const char* library;    // below root
+    const char* release;    // below root; null: none written
+    const char* version;    // null: no version found
+  };
+  const Layout layouts[] = {
+      {"/jlink/runtime/bin/server/jvm.dll", "/jlink/runtime/release", "17.0.9"},
+      {"/client/bin/client/jvm.dll", "/client/release", "11.0.21"},
+      {"/JDK8/JRE/BIN/SERVER/jvm.dll", "/JDK8/release", "1.8.0_392"},
+      {"/jre8/jre/bin/client/jvm.dll", "/jre8/jre/release", "1.8.0_381"},
+      {"/none/bin/server/jvm.dll", nullptr, nullptr},
+      // No bin folder above the library's folder: no home to look in.
+      {"/flat/server/jvm.dll", "/flat/release", nullptr},
+      {"/flat/jvm.dll", "/release", nullptr},
+  };
+  for (const Layout& layout : layouts) {
+    std::string library = root + layout.library;
+    MakeDirectories(library.substr(0, library.rfind('/')));
+    if (layout.release != nullptr) {
+      WriteText(root + layout.release,
+                std::string("JAVA_VERSION=\"") + (layout.version ? layout.version : "17") + "\"\n");
+    }
+    ReleaseVersion release = {};
+    bool found = TryReadRuntimeRelease(library.c_str(), &release);
+    EXPECT_EQ(found, layout.version != nullptr) << layout.library;
+    if (found && layout.version != nullptr) EXPECT_STREQ(release.text, layout.version) << layout.library;
+  }
+  // Too short to hold a home folder.
+  ReleaseVersion release = {};
+  EXPECT_FALSE(TryReadRuntimeRelease("jvm.dll", &release));
+  EXPECT_FALSE(TryReadRuntimeRelease("bin\\server\\jvm.dll", &release));
 }
 
 }  // namespace

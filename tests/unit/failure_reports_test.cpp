@@ -88,6 +88,26 @@ TEST(SearchReport, TheRuntimeTakenEndsItsStep) {
             "  C:\\jdk\\bin\\server\\jvm.dll: taken, 64-bit\r\n");
 }
 
+// jvm-max-version and main-module pass over registered versions and runtimes
+// whose release file names their version; the header names the newest allowed.
+TEST(SearchReport, VersionsTooNewOrTooOldForModules) {
+  SearchReport report;
+  report.BeginStep('0');
+  report.Skip(SearchSkip::kTooNew, "C:\\app\\runtime\\bin\\server\\jvm.dll", "21.0.1");
+  report.BeginStep('6');
+  report.Skip(SearchSkip::kNotModular, "HKLM\\Software\\JavaSoft\\JRE\\1.8", "1.8");
+  report.Skip(SearchSkip::kTooNew, "HKLM\\Software\\JavaSoft\\JDK\\21", "21");
+  report.Take("C:\\jdk-17\\bin\\server\\jvm.dll");
+  EXPECT_EQ(report.Format("06", JavaVersion{1, 6}, kX86, "17"),
+            "Java runtime search (order \"06\", Java 1.6 or later, at most 17, 32-bit):\r\n"
+            "Step 0: the configured jvm-path entries\r\n"
+            "  C:\\app\\runtime\\bin\\server\\jvm.dll: Java 21.0.1 is newer than the allowed 17\r\n"
+            "Step 6: JavaSoft's registry keys of Java 9 and later (JDK, JRE)\r\n"
+            "  HKLM\\Software\\JavaSoft\\JRE\\1.8: Java 1.8 cannot run a modular application (Java 9 or later)\r\n"
+            "  HKLM\\Software\\JavaSoft\\JDK\\21: Java 21 is newer than the allowed 17\r\n"
+            "  C:\\jdk-17\\bin\\server\\jvm.dll: taken, 32-bit\r\n");
+}
+
 TEST(SearchReport, EveryDigitIsAStepAndNothingElse) {
   for (char step = '0'; step <= '8'; ++step) EXPECT_NE(SearchStepDescription(step), nullptr) << step;
   for (char other : {'9', ' ', 'a', '\0', '/'}) EXPECT_EQ(SearchStepDescription(other), nullptr) << other;

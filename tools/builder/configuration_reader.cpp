@@ -420,6 +420,13 @@ class ConfigurationReader {
         if (!ok) Fail(node.source(), key, "must list search steps from \"0\" to \"8\", each at most once");
         return text;
       }
+      case Kind::kJavaVersion: {
+        std::string text = AnsiText(node, key);
+        bool ok = text.empty() || (text.front() != '.' && text.back() != '.' && text.find("..") == std::string::npos &&
+                                   text.find_first_not_of("0123456789.") == std::string::npos);
+        if (!ok) Fail(node.source(), key, "must be a Java version, numbers separated by dots, such as \"17\" or \"1.8\"");
+        return text;
+      }
       case Kind::kExitCodes: {
         // Stored as the launcher compares them: 4294967295 and -1 are one code.
         const char* problem = "must be an array of integers from -2147483648 to 4294967295";

@@ -14,6 +14,7 @@
 #define VT_KIND_MainClass Kind::kMainClass, {}
 #define VT_KIND_JniVersion Kind::kJniVersion, {}
 #define VT_KIND_SearchOrder Kind::kSearchOrder, {}
+#define VT_KIND_JavaVersion Kind::kJavaVersion, {}
 #define VT_KIND_ExitCodes Kind::kExitCodes, {}
 #define VT_KIND_Message Kind::kMessage, {}
 #define VT_KIND_MessageArg Kind::kMessageArg, {}

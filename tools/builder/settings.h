@@ -17,6 +17,7 @@ enum class Kind {
   kMainClass,      // a Java class name, stored scrambled
   kJniVersion,     // "0x" and hexadecimal digits
   kSearchOrder,    // the runtime search steps 0..8, each at most once
+  kJavaVersion,    // empty, or a Java version: numbers separated by dots
   kExitCodes,      // an array of 32-bit integers, stored "3,-1"
   kMessage,        // printf format with no argument
   kMessageArg,     // printf format with at most one %s

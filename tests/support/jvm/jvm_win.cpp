@@ -1575,11 +1575,17 @@ constexpr const char* kKnownXXNames[] = {
     "ErrorFile", "HeapDumpPath", "+DisableAttachMechanism", "DisableAttachMechanism",
 };
 
+// Options that came with Java 9's modules; Java 8 refuses them as unknown.
+constexpr const char* kJava9Prefixes[] = {
+    "--add-opens=", "--add-exports=", "--add-reads=", "--add-modules=", "--enable-native-access=",
+};
+
 enum class OptionVerdict { kAccepted, kUnrecognized, kBadXX, kBadSize };
 
 struct StartOptions {
   unsigned long long initialHeap = 0;
   unsigned long long maximumHeap = 0;
+  bool java9OrLater = true;
 };
 
 OptionVerdict CheckOption(const JavaVMOption& option, StartOptions& start, const char*& badSize) {
@@ -1612,6 +1618,8 @@ OptionVerdict CheckOption(const JavaVMOption& option, StartOptions& start, const
       StartsWith(text, "-javaagent:") || StartsWith(text, "-agentlib:") ||
       StartsWith(text, "-agentpath:") || text == "-server" || text == "-client")
     return OptionVerdict::kAccepted;
+  for (const char* prefix : kJava9Prefixes)
+    if (StartsWith(text, prefix)) return start.java9OrLater ? OptionVerdict::kAccepted : OptionVerdict::kUnrecognized;
   for (const char* plain : kPlainXOptions)
     if (text == plain) return OptionVerdict::kAccepted;
   for (const char* prefix : kPrefixXOptions)
@@ -1657,7 +1665,28 @@ std::string ModuleDirectory() {
   return ToUtf8(text.substr(0, text.find_last_of(u"\\/")));
 }
 
-void SetDefaultProperties() {
+// JAVA_VERSION of the release file in home, without its quotes; empty when
+// there is none.
+std::string ReleaseJavaVersion(const std::string& home) {
+  std::FILE* file = _wfopen(WideFromUtf8(home + "\\release").c_str(), L"rb");
+  if (file == nullptr) return {};
+  char line[256];
+  std::string version;
+  while (version.empty() && std::fgets(line, sizeof line, file) != nullptr) {
+    std::string text = line;
+    if (!StartsWith(text, "JAVA_VERSION=")) continue;
+    for (char c : text.substr(13)) {
+      if (c != '"' && c != '\r' && c != '\n') version += c;
+    }
+  }
+  std::fclose(file);
+  return version;
+}
+
+// The properties a runtime starts with. Its version is that of the release
+// file beside its bin folder, as a runtime's image names it, else 17.0.0;
+// the result tells whether that is Java 9 or later.
+bool SetDefaultProperties() {
   auto set = [](const char* name, const std::string& value) {
     theVm.properties[FromUtf8(name)] = FromUtf8(value);
   };
@@ -1666,7 +1695,9 @@ void SetDefaultProperties() {
     std::size_t slash = home.find_last_of("\\/");
     if (slash != std::string::npos) home = home.substr(0, slash);
   }
-  set("java.version", "17.0.0");
+  std::string version = ReleaseJavaVersion(home);
+  if (version.empty()) version = "17.0.0";
+  set("java.version", version);
   set("java.vendor", "Vantrel test runtime");
   set("java.vm.name", "Vantrel test runtime");
   set("java.home", home);
@@ -1677,6 +1708,7 @@ void SetDefaultProperties() {
   set("file.encoding", "Cp" + std::to_string(GetACP()));
   set("user.dir", CurrentDirectory());
   set("java.class.path", ".");
+  return !StartsWith(version, "1.");
 }
 
 BOOL CALLBACK TraceProcessWindow(HWND window, LPARAM) {
@@ -1761,8 +1793,8 @@ jint CreateVm(JavaVM** vm, void** env, JavaVMInitArgs* args) {
     Trace("JNI_CreateJavaVM result " + std::to_string(JNI_EVERSION));
     return JNI_EVERSION;
   }
-  SetDefaultProperties();
   StartOptions start;
+  start.java9OrLater = SetDefaultProperties();
   // Options take effect in order: a hook catches what later options say.
   for (jint i = 0; i < args->nOptions; ++i) {
     const JavaVMOption& option = args->options[i];
