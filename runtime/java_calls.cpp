@@ -10,6 +10,8 @@ constexpr char kMainMethodName[] = "main(java/lang/String[])";
 constexpr char kExitMethodName[] = "exit(int)";
 constexpr char kStringClass[] = "java/lang/String";
 constexpr char kSystemClass[] = "java/lang/System";
+constexpr char kOptionalClass[] = "java/util/Optional";
+constexpr char kOrElseSignature[] = "(Ljava/lang/Object;)Ljava/lang/Object;";
 
 // TryNewJavaString, reporting a failure.
 jstring MakeJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform) {
@@ -97,6 +99,41 @@ jobjectArray MakeArgumentArray(JNIEnv* env, int staticCount, char** statics, int
     }
   }
   return array;
+}
+
+// main of mainType with the static texts, then the arguments; the lookup of
+// main and the call are reported with the captured output.
+bool CallMainOf(JNIEnv* env, jclass mainType, int staticCount, char** statics, int count, char** arguments,
+                const JavaCallPlatform& platform) {
+  jmethodID mainMethod = env->GetStaticMethodID(mainType, "main", "([Ljava/lang/String;)V");
+  if (CheckJavaException(env) || mainMethod == nullptr) {
+    platform.showErrorWithCapturedOutput(platform.msgMethodNotFound, kMainMethodName);
+    return false;
+  }
+  jobjectArray array = MakeArgumentArray(env, staticCount, statics, count, arguments, platform);
+  if (array == nullptr) return false;
+  env->CallStaticVoidMethod(mainType, mainMethod, array);
+  if (CheckJavaException(env)) {
+    platform.showErrorWithCapturedOutput(platform.msgInvokeFailed, kMainMethodName);
+    return false;
+  }
+  return true;
+}
+
+// target.name(argument) of the class typeName, or with a null target its
+// static ModuleLayer.boot(); a method without parameters ignores argument.
+// Null, reporting nothing, when a step fails or throws, or returns null.
+jobject TryCallObjectMethod(JNIEnv* env, const char* typeName, jobject target, const char* name,
+                            const char* signature, jobject argument) {
+  bool isStatic = std::strcmp(name, "boot") == 0;
+  if (target == nullptr && !isStatic) return nullptr;
+  jclass type = env->FindClass(typeName);
+  if (CheckJavaException(env) || type == nullptr) return nullptr;
+  jmethodID method = isStatic ? env->GetStaticMethodID(type, name, signature) : env->GetMethodID(type, name, signature);
+  if (CheckJavaException(env) || method == nullptr) return nullptr;
+  jobject result = isStatic ? env->CallStaticObjectMethod(type, method, argument)
+                            : env->CallObjectMethod(target, method, argument);
+  return CheckJavaException(env) ? nullptr : result;
 }
 
 }  // namespace
@@ -209,19 +246,43 @@ bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** 
     platform.showMainClassNotFound(platform.msgClassNotFound, mainClass);
     return false;
   }
-  jmethodID mainMethod = env->GetStaticMethodID(mainType, "main", "([Ljava/lang/String;)V");
-  if (CheckJavaException(env) || mainMethod == nullptr) {
-    platform.showErrorWithCapturedOutput(platform.msgMethodNotFound, kMainMethodName);
+  return CallMainOf(env, mainType, staticCount, statics, count, arguments, platform);
+}
+
+bool CallModuleMainMethod(JNIEnv* env, const char* module, int staticCount, char** statics, int count,
+                          char** arguments, const JavaCallPlatform& platform) {
+  jstring name = MakeJavaString(env, module, platform);
+  if (name == nullptr) return false;
+  // ModuleLayer.boot().findModule(module).orElse(null).getDescriptor()
+  // .mainClass().orElse(null): the class name, dotted, or null.
+  jobject layer = TryCallObjectMethod(env, "java/lang/ModuleLayer", nullptr, "boot", "()Ljava/lang/ModuleLayer;",
+                                      nullptr);
+  jobject found = TryCallObjectMethod(env, "java/lang/ModuleLayer", layer, "findModule",
+                                      "(Ljava/lang/String;)Ljava/util/Optional;", name);
+  jobject named = TryCallObjectMethod(env, kOptionalClass, found, "orElse", kOrElseSignature, nullptr);
+  jobject descriptor = TryCallObjectMethod(env, "java/lang/Module", named, "getDescriptor",
+                                           "()Ljava/lang/module/ModuleDescriptor;", nullptr);
+  jobject declared = TryCallObjectMethod(env, "java/lang/module/ModuleDescriptor", descriptor, "mainClass",
+                                         "()Ljava/util/Optional;", nullptr);
+  auto mainName = static_cast<jstring>(TryCallObjectMethod(env, kOptionalClass, declared, "orElse",
+                                                           kOrElseSignature, nullptr));
+  const char* dotted = mainName != nullptr ? env->GetStringUTFChars(mainName, nullptr) : nullptr;
+  if (CheckJavaException(env) || dotted == nullptr) {
+    platform.showErrorWithCapturedOutput(platform.msgClassNotFound, module);
     return false;
   }
-  jobjectArray array = MakeArgumentArray(env, staticCount, statics, count, arguments, platform);
-  if (array == nullptr) return false;
-  env->CallStaticVoidMethod(mainType, mainMethod, array);
-  if (CheckJavaException(env)) {
-    platform.showErrorWithCapturedOutput(platform.msgInvokeFailed, kMainMethodName);
+  // Already modified UTF-8, the form FindClass takes, once in slash form.
+  std::string slashed(dotted);
+  env->ReleaseStringUTFChars(mainName, dotted);
+  for (char& c : slashed) {
+    if (c == '.') c = '/';
+  }
+  jclass mainType = env->FindClass(slashed.c_str());
+  if (CheckJavaException(env) || mainType == nullptr) {
+    platform.showMainClassNotFound(platform.msgClassNotFound, slashed.c_str());
     return false;
   }
-  return true;
+  return CallMainOf(env, mainType, staticCount, statics, count, arguments, platform);
 }
 
 bool AttachJavaThread(JavaVM* vm, jint version, const char* name, JNIEnv** env, const JavaCallPlatform& platform) {

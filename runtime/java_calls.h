@@ -80,6 +80,13 @@ bool CheckJavaException(JNIEnv* env);
 [[nodiscard]] bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
                                   char** arguments, const JavaCallPlatform& platform);
 
+// The same for the main class that module declares (ModuleLayer.boot()
+// .findModule(module), then its descriptor's mainClass()): a module missing
+// from the VM's boot layer, or declaring no main class, is reported as a
+// class not found naming the module.
+[[nodiscard]] bool CallModuleMainMethod(JNIEnv* env, const char* module, int staticCount, char** statics, int count,
+                                        char** arguments, const JavaCallPlatform& platform);
+
 // Attaches the calling thread to vm under the thread name with the JNI
 // version; false after a report.
 [[nodiscard]] bool AttachJavaThread(JavaVM* vm, jint version, const char* name, JNIEnv** env,
