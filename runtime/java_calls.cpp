@@ -10,8 +10,6 @@ constexpr char kMainMethodName[] = "main(java/lang/String[])";
 constexpr char kExitMethodName[] = "exit(int)";
 constexpr char kStringClass[] = "java/lang/String";
 constexpr char kSystemClass[] = "java/lang/System";
-constexpr char kOptionalClass[] = "java/util/Optional";
-constexpr char kOrElseSignature[] = "(Ljava/lang/Object;)Ljava/lang/Object;";
 
 // TryNewJavaString, reporting a failure.
 jstring MakeJavaString(JNIEnv* env, const char* text, const JavaCallPlatform& platform) {
@@ -101,6 +99,15 @@ jobjectArray MakeArgumentArray(JNIEnv* env, int staticCount, char** statics, int
   return array;
 }
 
+// A dotted class name in the slash form FindClass takes.
+std::string SlashForm(const char* dotted) {
+  std::string name(dotted);
+  for (char& c : name) {
+    if (c == '.') c = '/';
+  }
+  return name;
+}
+
 // main of mainType with the static texts, then the arguments; the lookup of
 // main and the call are reported with the captured output.
 bool CallMainOf(JNIEnv* env, jclass mainType, int staticCount, char** statics, int count, char** arguments,
@@ -120,20 +127,43 @@ bool CallMainOf(JNIEnv* env, jclass mainType, int staticCount, char** statics, i
   return true;
 }
 
-// target.name(argument) of the class typeName, or with a null target its
-// static ModuleLayer.boot(); a method without parameters ignores argument.
-// Null, reporting nothing, when a step fails or throws, or returns null.
-jobject TryCallObjectMethod(JNIEnv* env, const char* typeName, jobject target, const char* name,
-                            const char* signature, jobject argument) {
-  bool isStatic = std::strcmp(name, "boot") == 0;
-  if (target == nullptr && !isStatic) return nullptr;
-  jclass type = env->FindClass(typeName);
-  if (CheckJavaException(env) || type == nullptr) return nullptr;
-  jmethodID method = isStatic ? env->GetStaticMethodID(type, name, signature) : env->GetMethodID(type, name, signature);
-  if (CheckJavaException(env) || method == nullptr) return nullptr;
-  jobject result = isStatic ? env->CallStaticObjectMethod(type, method, argument)
-                            : env->CallObjectMethod(target, method, argument);
-  return CheckJavaException(env) ? nullptr : result;
+// One step of ModuleLayer.boot().findModule(module).orElse(null)
+// .getDescriptor().mainClass().orElse(null), which ends in the main class's
+// dotted name.
+struct ModuleStep {
+  const char* type;
+  const char* name;
+  const char* signature;
+};
+
+constexpr ModuleStep kModuleSteps[] = {
+    {"java/lang/ModuleLayer", "boot", "()Ljava/lang/ModuleLayer;"},
+    {"java/lang/ModuleLayer", "findModule", "(Ljava/lang/String;)Ljava/util/Optional;"},
+    {"java/util/Optional", "orElse", "(Ljava/lang/Object;)Ljava/lang/Object;"},
+    {"java/lang/Module", "getDescriptor", "()Ljava/lang/module/ModuleDescriptor;"},
+    {"java/lang/module/ModuleDescriptor", "mainClass", "()Ljava/util/Optional;"},
+    {"java/util/Optional", "orElse", "(Ljava/lang/Object;)Ljava/lang/Object;"},
+};
+
+// The main class that module declares, as a Java string; null, reporting
+// nothing, when a step fails or throws or gives null (no such module in the
+// boot layer, no main class declared).
+jstring TryDeclaredMainClass(JNIEnv* env, jstring module) {
+  jobject value = nullptr;
+  for (const ModuleStep& step : kModuleSteps) {
+    bool first = &step == kModuleSteps;
+    jclass type = env->FindClass(step.type);
+    if (CheckJavaException(env) || type == nullptr) return nullptr;
+    jmethodID method =
+        first ? env->GetStaticMethodID(type, step.name, step.signature) : env->GetMethodID(type, step.name, step.signature);
+    if (CheckJavaException(env) || method == nullptr) return nullptr;
+    // The argument: the module's name to findModule, null to orElse, none
+    // taken by the others.
+    jobject argument = &step == kModuleSteps + 1 ? module : nullptr;
+    value = first ? env->CallStaticObjectMethod(type, method) : env->CallObjectMethod(value, method, argument);
+    if (CheckJavaException(env) || value == nullptr) return nullptr;
+  }
+  return static_cast<jstring>(value);
 }
 
 }  // namespace
@@ -249,37 +279,25 @@ bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** 
   return CallMainOf(env, mainType, staticCount, statics, count, arguments, platform);
 }
 
-bool CallModuleMainMethod(JNIEnv* env, const char* module, int staticCount, char** statics, int count,
+bool CallModuleMainMethod(JNIEnv* env, const char* mainModule, int staticCount, char** statics, int count,
                           char** arguments, const JavaCallPlatform& platform) {
-  jstring name = MakeJavaString(env, module, platform);
+  if (const char* slash = std::strchr(mainModule, '/')) {
+    return CallMainMethod(env, SlashForm(slash + 1).c_str(), staticCount, statics, count, arguments, platform);
+  }
+  jstring name = MakeJavaString(env, mainModule, platform);
   if (name == nullptr) return false;
-  // ModuleLayer.boot().findModule(module).orElse(null).getDescriptor()
-  // .mainClass().orElse(null): the class name, dotted, or null.
-  jobject layer = TryCallObjectMethod(env, "java/lang/ModuleLayer", nullptr, "boot", "()Ljava/lang/ModuleLayer;",
-                                      nullptr);
-  jobject found = TryCallObjectMethod(env, "java/lang/ModuleLayer", layer, "findModule",
-                                      "(Ljava/lang/String;)Ljava/util/Optional;", name);
-  jobject named = TryCallObjectMethod(env, kOptionalClass, found, "orElse", kOrElseSignature, nullptr);
-  jobject descriptor = TryCallObjectMethod(env, "java/lang/Module", named, "getDescriptor",
-                                           "()Ljava/lang/module/ModuleDescriptor;", nullptr);
-  jobject declared = TryCallObjectMethod(env, "java/lang/module/ModuleDescriptor", descriptor, "mainClass",
-                                         "()Ljava/util/Optional;", nullptr);
-  auto mainName = static_cast<jstring>(TryCallObjectMethod(env, kOptionalClass, declared, "orElse",
-                                                           kOrElseSignature, nullptr));
+  jstring mainName = TryDeclaredMainClass(env, name);
   const char* dotted = mainName != nullptr ? env->GetStringUTFChars(mainName, nullptr) : nullptr;
   if (CheckJavaException(env) || dotted == nullptr) {
-    platform.showErrorWithCapturedOutput(platform.msgClassNotFound, module);
+    platform.showErrorWithCapturedOutput(platform.msgClassNotFound, mainModule);
     return false;
   }
   // Already modified UTF-8, the form FindClass takes, once in slash form.
-  std::string slashed(dotted);
+  std::string mainClass = SlashForm(dotted);
   env->ReleaseStringUTFChars(mainName, dotted);
-  for (char& c : slashed) {
-    if (c == '.') c = '/';
-  }
-  jclass mainType = env->FindClass(slashed.c_str());
+  jclass mainType = env->FindClass(mainClass.c_str());
   if (CheckJavaException(env) || mainType == nullptr) {
-    platform.showMainClassNotFound(platform.msgClassNotFound, slashed.c_str());
+    platform.showMainClassNotFound(platform.msgClassNotFound, mainClass.c_str());
     return false;
   }
   return CallMainOf(env, mainType, staticCount, statics, count, arguments, platform);
@@ -328,10 +346,7 @@ bool CallForwardedMethod(JNIEnv* env, const char* method, const jchar* texts, js
     return false;
   }
   // The class in slash form: FindClass takes no dots.
-  std::string className(method, dot);
-  for (char& c : className) {
-    if (c == '.') c = '/';
-  }
+  std::string className = SlashForm(std::string(method, dot).c_str());
   jclass type = FindJavaClass(env, className.c_str(), platform);
   if (type == nullptr) return false;
   jmethodID target = FindJavaMethod(env, type, true, dot + 1, "([Ljava/lang/String;)V", method, platform);

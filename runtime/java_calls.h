@@ -80,12 +80,12 @@ bool CheckJavaException(JNIEnv* env);
 [[nodiscard]] bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
                                   char** arguments, const JavaCallPlatform& platform);
 
-// The same for the main class that module declares (ModuleLayer.boot()
-// .findModule(module), then its descriptor's mainClass()): a module missing
-// from the VM's boot layer, or declaring no main class, is reported as a
-// class not found naming the module.
-[[nodiscard]] bool CallModuleMainMethod(JNIEnv* env, const char* module, int staticCount, char** statics, int count,
-                                        char** arguments, const JavaCallPlatform& platform);
+// The same for mainModule, "module/main.Class" (dotted) or "module": then
+// the main class that module declares (ModuleLayer.boot().findModule(module),
+// its descriptor's mainClass()). A module missing from the VM's boot layer,
+// or declaring no main class, is reported as a class not found naming it.
+[[nodiscard]] bool CallModuleMainMethod(JNIEnv* env, const char* mainModule, int staticCount, char** statics,
+                                        int count, char** arguments, const JavaCallPlatform& platform);
 
 // Attaches the calling thread to vm under the thread name with the JNI
 // version; false after a report.

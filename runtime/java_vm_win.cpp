@@ -218,7 +218,6 @@ bool CreateJavaVM() {
     FreeTextBuffer(&masked);
     Log("class path: ", ClassPathOfOptions(config.jvmOptions.c_str()).c_str());
     Log("main class: ", config.mainClass.c_str());
-    if (!config.mainModule.empty()) Log("main module: ", config.mainModule.c_str());
   }
   bool hooks = messageTarget.mode == MessageMode::kWindows || messageTarget.runningAsService;
   VmHooks given = {};
@@ -399,18 +398,10 @@ bool CallMain(JNIEnv* env, int count, char** vector, const JavaCallPlatform& cal
   char** statics = nullptr;
   int staticCount = SplitOptions(config.staticOptions, &statics);
   if (count == 0) count = SplitOptions(config.appOptions, &vector);
-  if (config.mainModule.empty()) {
-    return CallMainMethod(env, config.mainClass.c_str(), staticCount, statics, count, vector, calls);
-  }
-  std::size_t slash = config.mainModule.find('/');
-  if (slash == std::string::npos) {
+  if (!config.mainModule.empty()) {
     return CallModuleMainMethod(env, config.mainModule.c_str(), staticCount, statics, count, vector, calls);
   }
-  std::string mainClass = config.mainModule.substr(slash + 1);
-  for (char& c : mainClass) {
-    if (c == '.') c = '/';
-  }
-  return CallMainMethod(env, mainClass.c_str(), staticCount, statics, count, vector, calls);
+  return CallMainMethod(env, config.mainClass.c_str(), staticCount, statics, count, vector, calls);
 }
 
 }  // namespace

@@ -695,8 +695,7 @@ void SecurityManagerDisallowed() {
 
 // A modular start as the launcher makes it: the module path (given as
 // modulePathOption) and the root module as options in the launcher's order,
-// main found through the module's declaration (or named after "/"), streams
-// redirected first.
+// streams redirected, then the launcher's call of main.
 void LauncherModuleStart(const char* mainModule, const char* modulePathOption = "--module-path=") {
   std::string module(mainModule, std::strcspn(mainModule, "/"));
   if (CreateVmAsLauncher({modulePathOption + ModulePath(), "-Djdk.module.main=" + module}) != JNI_OK) {
@@ -705,14 +704,7 @@ void LauncherModuleStart(const char* mainModule, const char* modulePathOption = 
   }
   LauncherRedirect("java.txt", "java.txt");
   const char* arguments[] = {"uno", "dos"};
-  bool called = false;
-  if (const char* slash = std::strchr(mainModule, '/')) {
-    std::string mainClass = slash + 1;
-    for (char& c : mainClass) c = c == '.' ? '/' : c;
-    called = CallMainMethod(env, mainClass.c_str(), 0, nullptr, 2, const_cast<char**>(arguments), kLauncherCalls);
-  } else {
-    called = CallModuleMainMethod(env, mainModule, 0, nullptr, 2, const_cast<char**>(arguments), kLauncherCalls);
-  }
+  bool called = CallModuleMainMethod(env, mainModule, 0, nullptr, 2, const_cast<char**>(arguments), kLauncherCalls);
   Say("main: %d", called ? 1 : 0);
   SayVmText();
   SayFile("java.txt");
