@@ -416,14 +416,14 @@ const Expected kScenarios[] = {
      "create: 0\n"
      "pending: 0\n"
      "file java.txt:\n"
-     "| setAccessible java.lang.String.value: java.lang.reflect.InaccessibleObjectException\n"
+     "| setAccessible a private field of java.lang.String: java.lang.reflect.InaccessibleObjectException\n"
      "end\n",
      "", 0},
     {"reflection_opened",
      "create: 0\n"
      "pending: 0\n"
      "file java.txt:\n"
-     "| setAccessible java.lang.String.value: ok\n"
+     "| setAccessible a private field of java.lang.String: ok\n"
      "end\n",
      "", 0},
 };
@@ -617,7 +617,7 @@ const Expected kRealVmResults[] = {
      "create: 0\n"
      "pending: 0\n"
      "file java.txt:\n"
-     "| setAccessible java.lang.String.value: ok\n"
+     "| setAccessible a private field of java.lang.String: ok\n"
      "end\n",
      "", 0},
     // security: the manager does not refuse the exit, which ends the process
