@@ -346,7 +346,10 @@ bool CallForwardedMethod(JNIEnv* env, const char* method, const jchar* texts, js
     return false;
   }
   // The class in slash form: FindClass takes no dots.
-  std::string className = SlashForm(std::string(method, dot).c_str());
+  std::string className(method, dot);
+  for (char& c : className) {
+    if (c == '.') c = '/';
+  }
   jclass type = FindJavaClass(env, className.c_str(), platform);
   if (type == nullptr) return false;
   jmethodID target = FindJavaMethod(env, type, true, dot + 1, "([Ljava/lang/String;)V", method, platform);

@@ -82,8 +82,9 @@ bool CheckJavaException(JNIEnv* env);
 
 // The same for mainModule, "module/main.Class" (dotted) or "module": then
 // the main class that module declares (ModuleLayer.boot().findModule(module),
-// its descriptor's mainClass()). A module missing from the VM's boot layer,
-// or declaring no main class, is reported as a class not found naming it.
+// its descriptor's mainClass()). A module missing from the VM's boot layer
+// (or a VM without modules), or declaring no main class, is reported as a
+// class not found naming the module.
 [[nodiscard]] bool CallModuleMainMethod(JNIEnv* env, const char* mainModule, int staticCount, char** statics,
                                         int count, char** arguments, const JavaCallPlatform& platform);
 
