@@ -57,6 +57,19 @@ void AppendClassPathOption(TextBuffer* options, const TextBuffer& entries) {
   AppendText(options, "\"");
 }
 
+void AppendModuleOptions(TextBuffer* options, const char* modulePath, const char* mainModule) {
+  if (mainModule[0] == '\0') return;
+  if (modulePath[0] != '\0') {
+    AppendText(options, " \"--module-path=");
+    AppendText(options, modulePath);
+    AppendText(options, "\"");
+  }
+  const char* slash = std::strchr(mainModule, '/');
+  AppendText(options, " \"-Djdk.module.main=");
+  AppendText(options, mainModule, slash != nullptr ? static_cast<std::size_t>(slash - mainModule) : std::strlen(mainModule));
+  AppendText(options, "\"");
+}
+
 void AppendUnquoted(TextBuffer* buffer, const char* value) {
   if (value == nullptr) return;
   std::size_t length = std::strlen(value);

@@ -10,8 +10,9 @@
 
 // Appends to launcherConfig.jvmOptions one quoted "-Djava.class.path=" option
 // listing every classPath entry, each existing directory followed by every
-// ".jar"/".zip" file below it, then expands every %NAME% reference of the
-// whole option text. classPath is cut in place and is of no use afterwards.
+// ".jar"/".zip" file below it, and for a modular start the module options
+// (AppendModuleOptions), then expands every %NAME% reference of the whole
+// option text. classPath is cut in place and is of no use afterwards.
 // False when a directory could not be listed; jvmOptions is then unchanged.
 [[nodiscard]] bool BuildClassPathOption();
 
@@ -53,3 +54,10 @@ std::string SearchPattern(const char* directory);
 // space and the quoted "-Djava.class.path=" option with the entries, without
 // the final ';'.
 void AppendClassPathOption(TextBuffer* options, const TextBuffer& entries);
+
+// When mainModule ("module" or "module/main.Class") is not empty, appends to
+// options what the VM takes for `java -m`: the quoted "--module-path=" option
+// with modulePath as it is (a directory on it stands for every module in it,
+// so nothing is listed), when not empty, and the quoted
+// "-Djdk.module.main=" option naming the root module, without its class.
+void AppendModuleOptions(TextBuffer* options, const char* modulePath, const char* mainModule);

@@ -114,6 +114,7 @@ bool BuildClassPathOption() {
   }
 
   AppendClassPathOption(&options, entries);
+  AppendModuleOptions(&options, launcherConfig.modulePath.c_str(), launcherConfig.mainModule.c_str());
   UniqueMemory<char> expanded(ExpandVariables(options.data != nullptr ? options.data : ""));
   launcherConfig.jvmOptions = expanded.get();
   FreeTextBuffer(&options);

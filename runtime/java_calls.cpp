@@ -99,6 +99,73 @@ jobjectArray MakeArgumentArray(JNIEnv* env, int staticCount, char** statics, int
   return array;
 }
 
+// A dotted class name in the slash form FindClass takes.
+std::string SlashForm(const char* dotted) {
+  std::string name(dotted);
+  for (char& c : name) {
+    if (c == '.') c = '/';
+  }
+  return name;
+}
+
+// main of mainType with the static texts, then the arguments; the lookup of
+// main and the call are reported with the captured output.
+bool CallMainOf(JNIEnv* env, jclass mainType, int staticCount, char** statics, int count, char** arguments,
+                const JavaCallPlatform& platform) {
+  jmethodID mainMethod = env->GetStaticMethodID(mainType, "main", "([Ljava/lang/String;)V");
+  if (CheckJavaException(env) || mainMethod == nullptr) {
+    platform.showErrorWithCapturedOutput(platform.msgMethodNotFound, kMainMethodName);
+    return false;
+  }
+  jobjectArray array = MakeArgumentArray(env, staticCount, statics, count, arguments, platform);
+  if (array == nullptr) return false;
+  env->CallStaticVoidMethod(mainType, mainMethod, array);
+  if (CheckJavaException(env)) {
+    platform.showErrorWithCapturedOutput(platform.msgInvokeFailed, kMainMethodName);
+    return false;
+  }
+  return true;
+}
+
+// One step of ModuleLayer.boot().findModule(module).orElse(null)
+// .getDescriptor().mainClass().orElse(null), which ends in the main class's
+// dotted name.
+struct ModuleStep {
+  const char* type;
+  const char* name;
+  const char* signature;
+};
+
+constexpr ModuleStep kModuleSteps[] = {
+    {"java/lang/ModuleLayer", "boot", "()Ljava/lang/ModuleLayer;"},
+    {"java/lang/ModuleLayer", "findModule", "(Ljava/lang/String;)Ljava/util/Optional;"},
+    {"java/util/Optional", "orElse", "(Ljava/lang/Object;)Ljava/lang/Object;"},
+    {"java/lang/Module", "getDescriptor", "()Ljava/lang/module/ModuleDescriptor;"},
+    {"java/lang/module/ModuleDescriptor", "mainClass", "()Ljava/util/Optional;"},
+    {"java/util/Optional", "orElse", "(Ljava/lang/Object;)Ljava/lang/Object;"},
+};
+
+// The main class that module declares, as a Java string; null, reporting
+// nothing, when a step fails or throws or gives null (no such module in the
+// boot layer, no main class declared).
+jstring TryDeclaredMainClass(JNIEnv* env, jstring module) {
+  jobject value = nullptr;
+  for (const ModuleStep& step : kModuleSteps) {
+    bool first = &step == kModuleSteps;
+    jclass type = env->FindClass(step.type);
+    if (CheckJavaException(env) || type == nullptr) return nullptr;
+    jmethodID method =
+        first ? env->GetStaticMethodID(type, step.name, step.signature) : env->GetMethodID(type, step.name, step.signature);
+    if (CheckJavaException(env) || method == nullptr) return nullptr;
+    // The argument: the module's name to findModule, null to orElse, none
+    // taken by the others.
+    jobject argument = &step == kModuleSteps + 1 ? module : nullptr;
+    value = first ? env->CallStaticObjectMethod(type, method) : env->CallObjectMethod(value, method, argument);
+    if (CheckJavaException(env) || value == nullptr) return nullptr;
+  }
+  return static_cast<jstring>(value);
+}
+
 }  // namespace
 
 void ModifiedUtf8(const jchar* units, std::size_t length, char* out) {
@@ -209,19 +276,31 @@ bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** 
     platform.showMainClassNotFound(platform.msgClassNotFound, mainClass);
     return false;
   }
-  jmethodID mainMethod = env->GetStaticMethodID(mainType, "main", "([Ljava/lang/String;)V");
-  if (CheckJavaException(env) || mainMethod == nullptr) {
-    platform.showErrorWithCapturedOutput(platform.msgMethodNotFound, kMainMethodName);
+  return CallMainOf(env, mainType, staticCount, statics, count, arguments, platform);
+}
+
+bool CallModuleMainMethod(JNIEnv* env, const char* mainModule, int staticCount, char** statics, int count,
+                          char** arguments, const JavaCallPlatform& platform) {
+  if (const char* slash = std::strchr(mainModule, '/')) {
+    return CallMainMethod(env, SlashForm(slash + 1).c_str(), staticCount, statics, count, arguments, platform);
+  }
+  jstring name = MakeJavaString(env, mainModule, platform);
+  if (name == nullptr) return false;
+  jstring mainName = TryDeclaredMainClass(env, name);
+  const char* dotted = mainName != nullptr ? env->GetStringUTFChars(mainName, nullptr) : nullptr;
+  if (CheckJavaException(env) || dotted == nullptr) {
+    platform.showErrorWithCapturedOutput(platform.msgClassNotFound, mainModule);
     return false;
   }
-  jobjectArray array = MakeArgumentArray(env, staticCount, statics, count, arguments, platform);
-  if (array == nullptr) return false;
-  env->CallStaticVoidMethod(mainType, mainMethod, array);
-  if (CheckJavaException(env)) {
-    platform.showErrorWithCapturedOutput(platform.msgInvokeFailed, kMainMethodName);
+  // Already modified UTF-8, the form FindClass takes, once in slash form.
+  std::string mainClass = SlashForm(dotted);
+  env->ReleaseStringUTFChars(mainName, dotted);
+  jclass mainType = env->FindClass(mainClass.c_str());
+  if (CheckJavaException(env) || mainType == nullptr) {
+    platform.showMainClassNotFound(platform.msgClassNotFound, mainClass.c_str());
     return false;
   }
-  return true;
+  return CallMainOf(env, mainType, staticCount, statics, count, arguments, platform);
 }
 
 bool AttachJavaThread(JavaVM* vm, jint version, const char* name, JNIEnv** env, const JavaCallPlatform& platform) {

@@ -80,6 +80,14 @@ bool CheckJavaException(JNIEnv* env);
 [[nodiscard]] bool CallMainMethod(JNIEnv* env, const char* mainClass, int staticCount, char** statics, int count,
                                   char** arguments, const JavaCallPlatform& platform);
 
+// The same for mainModule, "module/main.Class" (dotted) or "module": then
+// the main class that module declares (ModuleLayer.boot().findModule(module),
+// its descriptor's mainClass()). A module missing from the VM's boot layer
+// (or a VM without modules), or declaring no main class, is reported as a
+// class not found naming the module.
+[[nodiscard]] bool CallModuleMainMethod(JNIEnv* env, const char* mainModule, int staticCount, char** statics,
+                                        int count, char** arguments, const JavaCallPlatform& platform);
+
 // Attaches the calling thread to vm under the thread name with the JNI
 // version; false after a report.
 [[nodiscard]] bool AttachJavaThread(JavaVM* vm, jint version, const char* name, JNIEnv** env,

@@ -424,6 +424,9 @@ bool CallMain(JNIEnv* env, int count, char** vector, const JavaCallPlatform& cal
   char** statics = nullptr;
   int staticCount = SplitOptions(config.staticOptions, &statics);
   if (count == 0) count = SplitOptions(config.appOptions, &vector);
+  if (!config.mainModule.empty()) {
+    return CallModuleMainMethod(env, config.mainModule.c_str(), staticCount, statics, count, vector, calls);
+  }
   return CallMainMethod(env, config.mainClass.c_str(), staticCount, statics, count, vector, calls);
 }
 

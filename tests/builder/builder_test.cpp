@@ -206,6 +206,16 @@ TEST_F(BuilderTest, BadInputIsRefusedWithItsFileLineAndKeyAndNoOutput) {
        "{}/app.toml:2: argument-rules: must be one of \"classic\", \"windows\""},
       {"main-class = \"com.1x.Main\"\n", "{}/app.toml:1: main-class: \"com.1x.Main\" is not a valid Java class name"},
       {"class-path = \"a.jar\"\n", "{}/app.toml:1: main-class: is required"},
+      {"main-module = \"\"\n", "{}/app.toml:1: main-class: is required (or a main-module)"},
+      {"main-module = \"com.example.app/\"\n",
+       "{}/app.toml:1: main-module: must be a module name, optionally followed by \"/\" and its main class, such as "
+       "\"com.example.app\" or \"com.example.app/com.example.app.Main\""},
+      {"main-class = \"a.Main\"\nmain-module = \"com..app\"\n",
+       "{}/app.toml:2: main-module: must be a module name, optionally followed by \"/\" and its main class, such as "
+       "\"com.example.app\" or \"com.example.app/com.example.app.Main\""},
+      {"main-module = \"app/com.1x.Main\"\n",
+       "{}/app.toml:1: main-module: must be a module name, optionally followed by \"/\" and its main class, such as "
+       "\"com.example.app\" or \"com.example.app/com.example.app.Main\""},
       {"main-class = \"a.Main\"\n[archives]\nfiles = [\"missing.jar\"]\n",
        "{}/app.toml:3: archives.files: no such file: {}/missing.jar"},
       {"main-class = \"a.Main\"\n[archives]\nfiles = [\"notes.txt\"]\n",
@@ -780,6 +790,32 @@ TEST_F(BuilderTest, AccentedLettersComeThroughTheConfigurationFile) {
   EXPECT_NE(r.out.find("\ndescription = \"\xC2\xA7 \xC3\xA9t\xC3\xA9\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nclass-not-found = \"\xC2\xBF" "D\xC3\xB3nde est\xC3\xA1 %s?\"\n"), std::string::npos);
   EXPECT_NE(r.out.find("\ncomments = \"\xD0\x96\xE3\x80\x81\xEF\xAF\x96\"\n"), std::string::npos);
+}
+
+// A modular application may leave main-class out: the main module's class,
+// or else its name, names the application, and reads back as main-class.
+TEST_F(BuilderTest, MainModuleStandsInForAMissingMainClass) {
+  struct Case {
+    const char* toml;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"main-module = \"com.example.app\"\nmodule-path = \"mods\"\n",
+       "main-class = \"com.example.app\"\nmain-module = \"com.example.app\"\n"},
+      {"main-module = \"com.example.app/com.example.app.Main\"\n",
+       "main-class = \"com.example.app.Main\"\nmain-module = \"com.example.app/com.example.app.Main\"\n"},
+      {"main-class = \"a.Main\"\nmain-module = \"com.example.app\"\n",
+       "main-class = \"a.Main\"\nmain-module = \"com.example.app\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toml);
+    Spit(dir_ / "app.toml", c.toml);
+    Result r = Build(Base("i686"), dir_ / "app.toml", dir_ / "out.exe");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Builder("--print out.exe");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+  }
 }
 
 // A launcher in UTF-8 (the default) holds any character in every text, its

@@ -358,6 +358,84 @@ const Expected kScenarios[] = {
      "Java 9 or later: 1\n"
      "end\n",
      "", 0},
+    // The launcher's modular start: the module path and the root module as
+    // options, main as the module declares it (jar --main-class) or named.
+    {"launcher_module_main",
+     "option vfprintf (hook)\n"
+     "option --module-path=MODULES\n"
+     "option -Djdk.module.main=vantrel.modular\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "create: 0\n"
+     "redirect: 1\n"
+     "main: 1\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "| Hello in module vantrel.modular\n"
+     "| arg[0]=uno\n"
+     "| arg[1]=dos\n"
+     "end\n",
+     "", 0},
+    {"launcher_module_main_class",
+     "option vfprintf (hook)\n"
+     "option --module-path=MODULES\n"
+     "option -Djdk.module.main=vantrel.modular\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "create: 0\n"
+     "redirect: 1\n"
+     "main: 1\n"
+     "vfprintf: \n"
+     "file java.txt:\n"
+     "| Second in module vantrel.modular\n"
+     "| arg[0]=uno\n"
+     "| arg[1]=dos\n"
+     "end\n",
+     "", 0},
+    // A root module missing from the module path: the VM prints why on its
+    // standard output, past the "vfprintf" hook, and aborts.
+    {"launcher_module_missing",
+     "option vfprintf (hook)\n"
+     "option --module-path=MODULES\n"
+     "option -Djdk.module.main=vantrel.absent\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "Error occurred during initialization of boot layer\n"
+     "java.lang.module.FindException: Module vantrel.absent not found\n"
+     "abort hook\n"
+     "vfprintf: \n",
+     "", 70},
+    // -Djdk.module.path is ignored (the warning's first words through the
+    // hook, the rest on standard error): only --module-path sets it.
+    {"module_path_property",
+     "option vfprintf (hook)\n"
+     "option -Djdk.module.path=MODULES\n"
+     "option -Djdk.module.main=vantrel.modular\n"
+     "option abort (hook)\n"
+     "option exit (hook)\n"
+     "Error occurred during initialization of boot layer\n"
+     "java.lang.module.FindException: Module vantrel.modular not found\n"
+     "abort hook\n"
+     "vfprintf: OpenJDK 64-Bit Server VM warning: \n",
+     "Ignoring system property options whose names match the '-Djdk.module.*'. names that are reserved for "
+     "internal use.\n",
+     70},
+    // A private field of java.lang from the class path: refused, unless
+    // --add-opens opens the package to the unnamed module.
+    {"reflection_closed",
+     "create: 0\n"
+     "pending: 0\n"
+     "file java.txt:\n"
+     "| setAccessible a private field of java.lang.String: java.lang.reflect.InaccessibleObjectException\n"
+     "end\n",
+     "", 0},
+    {"reflection_opened",
+     "create: 0\n"
+     "pending: 0\n"
+     "file java.txt:\n"
+     "| setAccessible a private field of java.lang.String: ok\n"
+     "end\n",
+     "", 0},
 };
 
 // What the real runtime under Wine (tests/support/harness/real_java_vm.h) gives where
@@ -543,6 +621,15 @@ const Expected kRealVmResults[] = {
      "java/lang/NoSuchMethodError: main ([Ljava/lang/String;)V not found in vantrel/conformance/NoMain\n"
      "java/lang/IllegalStateException: boom\n"
      "  at vantrel/conformance/Thrower.main (line 5)\n", 0},
+    // modules: before Java 9 nothing is closed to reflection, and
+    // --add-opens is an option it ignores.
+    {"reflection_closed",
+     "create: 0\n"
+     "pending: 0\n"
+     "file java.txt:\n"
+     "| setAccessible a private field of java.lang.String: ok\n"
+     "end\n",
+     "", 0},
     // security: the manager does not refuse the exit, which ends the process
     // through the exit hook.
     {"launcher_request_exit_refused",
@@ -561,6 +648,21 @@ const Expected kRealVmResults[] = {
      "", 0},
 };
 
+// Scenarios the real runtime cannot run, and why.
+struct Skipped {
+  const char* scenario;
+  const char* reason;
+};
+
+constexpr char kNoModules[] = "the real runtime is Java 7-level: it has no modules (no boot layer, no --module-path)";
+
+const Skipped kRealVmSkipped[] = {
+    {"launcher_module_main", kNoModules},
+    {"launcher_module_main_class", kNoModules},
+    {"launcher_module_missing", kNoModules},
+    {"module_path_property", kNoModules},
+};
+
 // The results this program's runtime must give for `expected`'s scenario.
 const Expected& ResultsOfThisRuntime(const Expected& expected) {
   if (kRealVm) {
@@ -574,6 +676,11 @@ const Expected& ResultsOfThisRuntime(const Expected& expected) {
 class Conformance : public testing::TestWithParam<Expected> {};
 
 TEST_P(Conformance, RuntimeBehavesAsTheRealOne) {
+  if (kRealVm) {
+    for (const Skipped& skipped : kRealVmSkipped) {
+      if (std::string(skipped.scenario) == GetParam().scenario) GTEST_SKIP() << skipped.reason;
+    }
+  }
   const Expected& expected = ResultsOfThisRuntime(GetParam());
   ChildResult result = RunScenario(expected.scenario);
   EXPECT_EQ(Normalized(result.out), expected.out);

@@ -115,6 +115,15 @@ jint CreateVm(std::vector<std::string> options, Hooks hooks) {
   return result;
 }
 
+// The module path: "modules" beside the first class-path entry, holding the
+// modular jar vantrel.modular.jar. Shown as MODULES, which reads the same on
+// every machine.
+std::string ModulePath() {
+  std::string first = classPath.substr(0, classPath.find_first_of(";:", 2));
+  return first.substr(0, first.find_last_of("\\/")) + (first.find('\\') != std::string::npos ? "\\" : "/") +
+         "modules";
+}
+
 // Creates the VM with `options` arranged as the launcher passes them, hooks
 // included (runtime/vm_options.h).
 jint CreateVmAsLauncher(std::vector<std::string> options) {
@@ -129,7 +138,12 @@ jint CreateVmAsLauncher(std::vector<std::string> options) {
   VmHooks hooks = {reinterpret_cast<void*>(VfprintfHook), reinterpret_cast<void*>(AbortHook),
                    reinterpret_cast<void*>(ExitHook)};
   int count = ArrangeVmOptions(tokens.data(), static_cast<int>(tokens.size()), hooks, array.data());
-  for (int i = 0; i < count; ++i) Say("option %s%s", array[i].optionString, array[i].extraInfo ? " (hook)" : "");
+  for (int i = 0; i < count; ++i) {
+    std::string shown = array[i].optionString;
+    std::size_t modules = shown.find(ModulePath());
+    if (modules != std::string::npos) shown.replace(modules, ModulePath().size(), "MODULES");
+    Say("option %s%s", shown.c_str(), array[i].extraInfo ? " (hook)" : "");
+  }
   JavaVMInitArgs args{JNI_VERSION_1_2, count, array.data(), JNI_FALSE};
   jint result = create(&vm, reinterpret_cast<void**>(&env), &args);
   Say("create: %d", static_cast<int>(result));
@@ -707,6 +721,52 @@ void ReleaseFileVersion() {
   Say("Java 9 or later: %d", IsJava9OrLater(release.version) ? 1 : 0);
 }
 
+// A modular start as the launcher makes it: the module path (given as
+// modulePathOption) and the root module as options in the launcher's order,
+// streams redirected, then the launcher's call of main.
+void LauncherModuleStart(const char* mainModule, const char* modulePathOption = "--module-path=") {
+  std::string module(mainModule, std::strcspn(mainModule, "/"));
+  if (CreateVmAsLauncher({modulePathOption + ModulePath(), "-Djdk.module.main=" + module}) != JNI_OK) {
+    SayVmText();
+    return;
+  }
+  LauncherRedirect("java.txt", "java.txt");
+  const char* arguments[] = {"uno", "dos"};
+  bool called = CallModuleMainMethod(env, mainModule, 0, nullptr, 2, const_cast<char**>(arguments), kLauncherCalls);
+  Say("main: %d", called ? 1 : 0);
+  SayVmText();
+  SayFile("java.txt");
+}
+
+void LauncherModuleMain() { LauncherModuleStart("vantrel.modular"); }
+
+void LauncherModuleMainClass() { LauncherModuleStart("vantrel.modular/vantrel.modular.Second"); }
+
+// A root module that is not on the module path stops the VM's start.
+void LauncherModuleMissing() { LauncherModuleStart("vantrel.absent"); }
+
+// The module path as a -D property is ignored, with a warning: the root
+// module is then not found.
+void ModulePathProperty() { LauncherModuleStart("vantrel.modular", "-Djdk.module.path="); }
+
+// A reflective access to a private field of java.lang from the class path,
+// without and with the package opened to it.
+void ReflectionClosed() {
+  CreateWithClassPath();
+  RedirectBoth("java.txt");
+  CallMain(env, "vantrel/conformance/OpensProbe", {});
+  SayFile("java.txt");
+}
+
+void ReflectionOpened() {
+  if (CreateVm({"--add-opens=java.base/java.lang=ALL-UNNAMED", "-Djava.class.path=" + classPath}, Hooks::kLast) !=
+      JNI_OK)
+    std::exit(2);
+  RedirectBoth("java.txt");
+  CallMain(env, "vantrel/conformance/OpensProbe", {});
+  SayFile("java.txt");
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -741,6 +801,12 @@ constexpr Scenario kScenarios[] = {
     {"launcher_request_exit", LauncherRequestExit},
     {"launcher_request_exit_refused", LauncherRequestExitRefused},
     {"release_file_version", ReleaseFileVersion},
+    {"launcher_module_main", LauncherModuleMain},
+    {"launcher_module_main_class", LauncherModuleMainClass},
+    {"launcher_module_missing", LauncherModuleMissing},
+    {"module_path_property", ModulePathProperty},
+    {"reflection_closed", ReflectionClosed},
+    {"reflection_opened", ReflectionOpened},
 };
 
 }  // namespace

@@ -601,6 +601,109 @@ TEST(MainClass, ExceptionFromMainIsReported) {
 
 // Mode 1 for both streams with one file name: one file holding both in
 // order, emptied at every start; a stream in mode 0 is left alone.
+// A modular application beside the example's class path: the module
+// com.tamo.app as a folder in "mods" (module-info.script stands for
+// module-info.class in the test runtime), declaring Main as its main class
+// unless declared is empty, with a second class, Other.
+Application MakeModularApplication(const char* name, const char* declared) {
+  Application application = MakeApplication(name, "out class path\n");
+  std::string module = application.directory + "\\mods\\com.tamo.app";
+  WriteBytes(module + "\\module-info.class", "");
+  WriteBytes(module + "\\module-info.script",
+             std::string("module com.tamo.app\n") + (declared[0] != '\0' ? "main-class " : "") + declared + "\n");
+  for (const char* type : {"Main", "Other"}) {
+    WriteBytes(module + "\\com\\tamo\\app\\" + type + ".class", "");
+    WriteBytes(module + "\\com\\tamo\\app\\" + type + ".script", std::string("out ") + type + " of the module\nargs\n");
+  }
+  Set(application, config_id::kModulePath, "mods;%VT_TEST_MODULES%");
+  Set(application, config_id::kMainModule, "com.tamo.app");
+  return application;
+}
+
+// The module path as configured, %NAME% expanded, and the root module reach
+// the VM as `java -m` gives them, after the class path, which stays; without
+// main-module a module path is not passed at all.
+TEST(ModularStart, TheVmReceivesTheModulePathAndTheRootModule) {
+  struct Case {
+    const char* mainModule;
+    std::vector<std::string> moduleOptions;
+  };
+  const Case cases[] = {
+      {"com.tamo.app", {"option \"--module-path=mods;C:\\\\extra mods\"", "option \"-Djdk.module.main=com.tamo.app\""}},
+      {"com.tamo.app/com.tamo.app.Other",
+       {"option \"--module-path=mods;C:\\\\extra mods\"", "option \"-Djdk.module.main=com.tamo.app\""}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mainModule);
+    Application application = MakeModularApplication("module-options", "com.tamo.app.Main");
+    Set(application, config_id::kMainModule, c.mainModule);
+    std::string trace = application.directory + "\\trace.txt";
+    RunLauncher(MakeLauncher(application.directory, application.settings),
+                {{L"VANTREL_TEST_JVM_TRACE", FromUtf8(trace)}, {L"VT_TEST_MODULES", L"C:\\extra mods"}});
+    // The trace doubles each backslash.
+    std::string classPath = application.directory + "\\classes";
+    for (std::size_t at = 0; (at = classPath.find('\\', at)) != std::string::npos; at += 2) classPath.insert(at, 1, '\\');
+    std::vector<std::string> expected = {"option \"vfprintf\" extraInfo=set",
+                                         "option \"-Djava.class.path=" + classPath + "\""};
+    expected.insert(expected.end(), c.moduleOptions.begin(), c.moduleOptions.end());
+    expected.push_back("option \"abort\" extraInfo=set");
+    expected.push_back("option \"exit\" extraInfo=set");
+    EXPECT_EQ(TraceLines(trace, "option "), expected);
+  }
+}
+
+// main runs from the module's declared main class, or from the class after
+// "/", with the launcher's arguments; without main-module the class path's
+// main class runs as before.
+TEST(ModularStart, MainRunsFromTheModule) {
+  struct Case {
+    const char* mainModule;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"com.tamo.app", "Main of the module\r\narg[0]=a b\r\n"},
+      {"com.tamo.app/com.tamo.app.Other", "Other of the module\r\narg[0]=a b\r\n"},
+      {"", "class path\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mainModule);
+    Application application = MakeModularApplication("module-main", "com.tamo.app.Main");
+    Set(application, config_id::kMainModule, c.mainModule);
+    Outcome outcome = RunApplication(application, {L"a b"});
+    EXPECT_EQ(Texts(outcome), std::vector<std::string>{});
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), c.out);
+  }
+}
+
+// A module that declares no main class is named in the class-not-found
+// message. A root module missing from the module path stops the VM while it
+// starts: the runtime says why on its own standard output (which a windowed
+// launcher does not show) and aborts.
+TEST(ModularStart, ModuleWithoutMainClassOrMissingIsReported) {
+  struct Case {
+    const char* name;
+    const char* mainModule;
+    const char* declared;
+    const char* message;
+    DWORD exitCode;
+  };
+  const Case cases[] = {
+      {"module-no-main", "com.tamo.app", "", "No se encuentra la clase: com.tamo.app", kFailureExitCode},
+      {"module-missing", "com.tamo.absent", "com.tamo.app.Main", "JVM has aborted due to an internal error.", 3u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Application application = MakeModularApplication(c.name, c.declared);
+    Set(application, config_id::kMainModule, c.mainModule);
+    Outcome outcome = RunApplication(application);
+    EXPECT_EQ(Texts(outcome), std::vector<std::string>{c.message});
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), "");
+  }
+}
+
 TEST(Redirection, StreamsToFiles) {
   Application application = MakeApplication("files", "out one\nerr two\nout three\n");
   std::string shared = application.directory + "\\both.log";

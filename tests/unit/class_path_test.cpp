@@ -105,4 +105,28 @@ TEST(AppendClassPathOption, QuotesTheEntriesAfterTheOptions) {
   FreeTextBuffer(&entries);
 }
 
+// As `java -m` hands them to the VM: the module path as written (a folder
+// stands for its modules), the root module without its class.
+TEST(AppendModuleOptions, GivesTheModulePathAndTheRootModule) {
+  struct Case {
+    const char* modulePath;
+    const char* mainModule;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"mods;lib\\extra.jar", "com.example.app", " \"--module-path=mods;lib\\extra.jar\" \"-Djdk.module.main=com.example.app\""},
+      {"mods", "com.example.app/com.example.app.Main", " \"--module-path=mods\" \"-Djdk.module.main=com.example.app\""},
+      {"", "java.desktop.demo", " \"-Djdk.module.main=java.desktop.demo\""},
+      {"mods", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mainModule);
+    TextBuffer options{};
+    AppendText(&options, "");
+    AppendModuleOptions(&options, c.modulePath, c.mainModule);
+    EXPECT_STREQ(options.data != nullptr ? options.data : "", c.options);
+    FreeTextBuffer(&options);
+  }
+}
+
 }  // namespace

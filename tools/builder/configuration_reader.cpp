@@ -125,6 +125,9 @@ class ConfigurationReader {
       const toml::table* table = TableOf(root, s.table);
       const toml::node* node = table ? table->get(s.key) : nullptr;
       if (node == nullptr) {
+        // A modular application may leave main-class out: it is named after
+        // main-module below.
+        if (s.id == config_id::kMainClass && root.get("main-module") != nullptr) continue;
         if (s.defaultValue == nullptr) Fail(table ? table->source() : root.source(), s, "is required");
         configuration_.strings[s.id] = s.defaultValue;
         continue;
@@ -132,6 +135,7 @@ class ConfigurationReader {
       CheckPathOrName(*node, s);
       configuration_.strings[s.id] = Convert(*node, s);
     }
+    NameAfterMainModule(root);
     CheckService(root);
     CheckForwardMethod(root);
     ReadArchives(root);
@@ -146,6 +150,18 @@ class ConfigurationReader {
   }
 
  private:
+  // Without main-class, the main module's class (or else the module's name)
+  // names the application: the single-instance mutex and the extraction
+  // folder. The launcher starts main-module's class, not this one.
+  void NameAfterMainModule(const toml::table& root) {
+    std::string& mainClass = configuration_.strings[config_id::kMainClass];
+    if (root.get("main-class") != nullptr) return;
+    const std::string& mainModule = configuration_.strings[config_id::kMainModule];
+    if (mainModule.empty()) Fail(root.source(), "main-class", "is required (or a main-module)");
+    std::size_t slash = mainModule.find('/');
+    mainClass = ScrambleText(slash == std::string::npos ? mainModule : mainModule.substr(slash + 1));
+  }
+
   [[noreturn]] void Fail(const toml::source_region& where, const std::string& key, const std::string& problem) const {
     throw BuildError(PathText(path_) + ":" + std::to_string(where.begin.line) + ": " + key + ": " + problem);
   }
@@ -464,6 +480,20 @@ class ConfigurationReader {
         std::string text = AnsiText(node, key);
         if (Utf16Units(Text(node, key)) > 128) Fail(node.source(), key, "is longer than 128 characters, the most Windows allows");
         if (text.find(' ') != std::string::npos) Fail(node.source(), key, "may not hold a space");
+        return text;
+      }
+      case Kind::kMainModule: {
+        std::string text = AnsiText(node, key);
+        std::size_t slash = text.find('/');
+        CodePage codePage = configuration_.manifest.codePage;
+        bool ok = text.empty() ||
+                  (IsValidJavaClassName(text.substr(0, slash), codePage) &&
+                   (slash == std::string::npos || IsValidJavaClassName(text.substr(slash + 1), codePage)));
+        if (!ok) {
+          Fail(node.source(), key,
+               "must be a module name, optionally followed by \"/\" and its main class, such as "
+               "\"com.example.app\" or \"com.example.app/com.example.app.Main\"");
+        }
         return text;
       }
       case Kind::kBuildFile:  // not in the string table: read by hand

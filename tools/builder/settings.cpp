@@ -25,6 +25,7 @@
 #define VT_KIND_ManifestChoice Kind::kManifestChoice, {}
 #define VT_KIND_InstanceId Kind::kInstanceId, {}
 #define VT_KIND_AppUserModelId Kind::kAppUserModelId, {}
+#define VT_KIND_MainModule Kind::kMainModule, {}
 #define VT_CHECK(check) Check::k##check
 #define VT_VERSION_NAME_Version(field) #field
 #define VT_VERSION_NAME(store, field) VT_VERSION_NAME_##store(field)

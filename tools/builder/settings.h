@@ -28,6 +28,7 @@ enum class Kind {
   kManifestChoice, // a name of the manifest's settings
   kInstanceId,     // a folder's and a kernel object's name
   kAppUserModelId, // the shell's application identifier
+  kMainModule,     // a Java module name, optionally "/" and a class name
 };
 
 // How a text value is checked.

@@ -202,6 +202,11 @@ struct Method {
     kPrintStreamInitFlush,
     kPrintStreamPrintln,
     kPrintStreamFlush,
+    kModuleLayerBoot,
+    kModuleLayerFindModule,
+    kOptionalOrElse,
+    kModuleGetDescriptor,
+    kDescriptorMainClass,
   };
   Id id;
   Object* owner;
@@ -232,6 +237,9 @@ struct Object {
   HANDLE file = INVALID_HANDLE_VALUE;
   Object* target = nullptr;
   DWORD standardHandle = 0;
+  // An Optional's value (null: empty), a Module's descriptor, a
+  // ModuleDescriptor's main class (a String; null: none)
+  Object* held = nullptr;
   // kThrowable
   std::string message;  // UTF-8
   bool hasMessage = false;
@@ -270,6 +278,12 @@ struct Vm {
   std::vector<HANDLE> appThreads;  // non-daemon threads started by scripts
   std::map<std::string, HANDLE> stopEvents;
   int threadCounter = 0;
+  // The boot layer's one named module, the root module (-Djdk.module.main),
+  // found on the module path when the VM was created; empty when none.
+  std::string rootModule;
+  std::string rootModuleMainClass;  // dotted; empty: the module declares none
+  // The values of --add-opens, in order.
+  std::vector<std::string> addOpens;
   // Set by refuse-exit: System.exit throws SecurityException(exitRefusal).
   bool exitRefused = false;
   std::string exitRefusal;
@@ -332,6 +346,10 @@ constexpr const char* kPlatformClasses[] = {
     "java/lang/InstantiationException",
     "java/io/IOException",
     "java/io/FileNotFoundException",
+    "java/lang/ModuleLayer",
+    "java/lang/Module",
+    "java/lang/module/ModuleDescriptor",
+    "java/util/Optional",
 };
 
 struct PlatformMethod {
@@ -359,6 +377,14 @@ constexpr PlatformMethod kPlatformMethods[] = {
      Method::kPrintStreamInitFlush},
     {"java/io/PrintStream", "println", "(Ljava/lang/String;)V", false, Method::kPrintStreamPrintln},
     {"java/io/PrintStream", "flush", "()V", false, Method::kPrintStreamFlush},
+    {"java/lang/ModuleLayer", "boot", "()Ljava/lang/ModuleLayer;", true, Method::kModuleLayerBoot},
+    {"java/lang/ModuleLayer", "findModule", "(Ljava/lang/String;)Ljava/util/Optional;", false,
+     Method::kModuleLayerFindModule},
+    {"java/util/Optional", "orElse", "(Ljava/lang/Object;)Ljava/lang/Object;", false, Method::kOptionalOrElse},
+    {"java/lang/Module", "getDescriptor", "()Ljava/lang/module/ModuleDescriptor;", false,
+     Method::kModuleGetDescriptor},
+    {"java/lang/module/ModuleDescriptor", "mainClass", "()Ljava/util/Optional;", false,
+     Method::kDescriptorMainClass},
 };
 
 // Called with theVm.lock held.
@@ -460,6 +486,24 @@ Object* CurrentErr() {
 // the DLL loads and keeps that handle, whatever the process does later.
 const HANDLE vmStandardError = GetStdHandle(STD_ERROR_HANDLE);
 
+// The same for standard output, where the VM's own output stream ("tty")
+// goes.
+const HANDLE vmStandardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+
+// Straight to the runtime's standard error (or output), past the "vfprintf"
+// hook, as the VM prints a few of its messages whatever hook it was given.
+void VmStandardErrorPrint(const std::string& message, HANDLE handle = vmStandardError) {
+  // A C runtime's stderr is a text stream: each line feed leaves as CR LF.
+  std::string text;
+  for (char c : message) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  DWORD written;
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
 // The VM's own messages go through the "vfprintf" hook once it has been
 // given, and to the runtime's standard error before that or without it.
 void VmPrint(const char* format, ...) {
@@ -470,18 +514,7 @@ void VmPrint(const char* format, ...) {
   } else {
     char buffer[4096];
     int n = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    if (n > 0) {
-      // A C runtime's stderr is a text stream: each line feed leaves as CR LF.
-      std::string text;
-      for (int i = 0; i < (n < 4096 ? n : 4095); ++i) {
-        if (buffer[i] == '\n') text += '\r';
-        text += buffer[i];
-      }
-      DWORD written;
-      HANDLE handle = vmStandardError;
-      if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
-        WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    }
+    if (n > 0) VmStandardErrorPrint(std::string(buffer, n < 4096 ? n : 4095));
   }
   va_end(arguments);
 }
@@ -772,6 +805,21 @@ void RunScript(ThreadState& thread, Method* method, Object* arguments) {
         PrintLine(CurrentOut(), step.word + "=" + text);
         break;
       }
+      case StepKind::kSetAccessible: {
+        // A class of the class path (the unnamed module) reaching a private
+        // member of a platform package: allowed only when --add-opens opens
+        // the package to ALL-UNNAMED.
+        bool opened = false;
+        for (const std::string& value : theVm.addOpens) {
+          std::size_t equals = value.find('=');
+          if (equals == std::string::npos || value.substr(0, equals) != step.word) continue;
+          std::string targets = "," + value.substr(equals + 1) + ",";
+          opened = opened || targets.find(",ALL-UNNAMED,") != std::string::npos;
+        }
+        PrintLine(CurrentOut(), "setAccessible " + step.text + ": " +
+                                    (opened ? "ok" : "java.lang.reflect.InaccessibleObjectException"));
+        break;
+      }
       case StepKind::kCwd:
         PrintLine(CurrentOut(), "cwd=" + CurrentDirectory());
         break;
@@ -1027,6 +1075,31 @@ jobject Invoke(ThreadState& thread, Method* method, Object* target, const std::v
     }
     case Method::kPrintStreamFlush:
       return nullptr;
+    case Method::kModuleLayerBoot:
+      return Ref(NewObjectOf(Kind::kPlain, ClassNamedLocked("java/lang/ModuleLayer")));
+    case Method::kModuleLayerFindModule: {
+      Object* name = object(0);
+      if (name == nullptr) {
+        SetPending(thread, NewThrowable("java/lang/NullPointerException", "", false));
+        return nullptr;
+      }
+      Object* optional = NewObjectOf(Kind::kPlain, ClassNamedLocked("java/util/Optional"));
+      if (theVm.rootModule.empty() || ToUtf8(name->text) != theVm.rootModule) return Ref(optional);
+      Object* module = NewObjectOf(Kind::kPlain, ClassNamedLocked("java/lang/Module"));
+      module->held = NewObjectOf(Kind::kPlain, ClassNamedLocked("java/lang/module/ModuleDescriptor"));
+      if (!theVm.rootModuleMainClass.empty()) module->held->held = NewStringObject(FromUtf8(theVm.rootModuleMainClass));
+      optional->held = module;
+      return Ref(optional);
+    }
+    case Method::kOptionalOrElse:
+      return Ref(target->held != nullptr ? target->held : object(0));
+    case Method::kModuleGetDescriptor:
+      return Ref(target->held);
+    case Method::kDescriptorMainClass: {
+      Object* optional = NewObjectOf(Kind::kPlain, ClassNamedLocked("java/util/Optional"));
+      optional->held = target->held;
+      return Ref(optional);
+    }
   }
   return nullptr;
 }
@@ -1586,7 +1659,66 @@ struct StartOptions {
   unsigned long long initialHeap = 0;
   unsigned long long maximumHeap = 0;
   bool java9OrLater = true;
+  bool internalPropertyIgnored = false;  // a -Djdk.module.NAME the VM sets only itself
 };
+
+// The module properties that only the VM's own options set (--module-path
+// sets jdk.module.path): as -D options they are ignored, with a warning.
+constexpr const char* kInternalModuleProperties[] = {
+    "addexports", "addreads", "addopens", "patch", "addmods", "limitmods", "path", "upgrade.path",
+    "enable.native.access", "illegal.access"};
+
+// What module-info.script (standing in for module-info.class) declares:
+// "module NAME" and "main-class NAME" lines; empty when `location` (a
+// directory or archive) holds no module.
+struct ModuleInfo {
+  std::string name;
+  std::string mainClass;
+};
+
+ModuleInfo ReadModuleInfo(const std::string& location) {
+  ModuleInfo info;
+  auto script = ClassPath(location, ';').Read("module-info.script");
+  if (!script) return info;
+  std::size_t start = 0;
+  while (start < script->size()) {
+    std::size_t end = script->find('\n', start);
+    std::string line = script->substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? script->size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (StartsWith(line, "module ")) info.name = line.substr(7);
+    if (StartsWith(line, "main-class ")) info.mainClass = line.substr(11);
+  }
+  return info;
+}
+
+// The location of the module `name` on the module path (UTF-8, ';'
+// separated): an entry that is a module itself, or a directory or archive
+// directly inside an entry; empty when none is.
+std::string FindModule(const std::string& modulePath, const std::string& name, ModuleInfo* info) {
+  std::size_t start = 0;
+  while (start <= modulePath.size()) {
+    std::size_t end = modulePath.find(';', start);
+    std::string entry = modulePath.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? modulePath.size() + 1 : end + 1;
+    if (entry.empty()) continue;
+    std::vector<std::string> candidates = {entry};
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WideFromUtf8(entry + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::string child = ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(found.cFileName)));
+        if (child != "." && child != "..") candidates.push_back(entry + "\\" + child);
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    for (const std::string& candidate : candidates) {
+      *info = ReadModuleInfo(candidate);
+      if (info->name == name) return candidate;
+    }
+  }
+  return {};
+}
 
 OptionVerdict CheckOption(const JavaVMOption& option, StartOptions& start, const char*& badSize) {
   std::string text = option.optionString ? option.optionString : "";
@@ -1602,10 +1734,28 @@ OptionVerdict CheckOption(const JavaVMOption& option, StartOptions& start, const
     theVm.abortHook = reinterpret_cast<AbortHookFunction>(option.extraInfo);
     return OptionVerdict::kAccepted;
   }
+  // Java 8 knows neither of the next two (kJava9Prefixes below).
+  if ((StartsWith(text, "--module-path=") || StartsWith(text, "--add-opens=")) && !start.java9OrLater) {
+    return OptionVerdict::kUnrecognized;
+  }
+  if (StartsWith(text, "--module-path=")) {
+    theVm.properties[u"jdk.module.path"] = FromAnsi(text.substr(14));
+    return OptionVerdict::kAccepted;
+  }
+  if (StartsWith(text, "--add-opens=")) {
+    theVm.addOpens.push_back(text.substr(12));
+    return OptionVerdict::kAccepted;
+  }
   if (StartsWith(text, "-D")) {
     std::string body = text.substr(2);
     std::size_t equals = body.find('=');
     std::string name = body.substr(0, equals);
+    for (const char* internal : kInternalModuleProperties) {
+      if (name == std::string("jdk.module.") + internal) {
+        start.internalPropertyIgnored = true;
+        return OptionVerdict::kAccepted;
+      }
+    }
     std::string value = equals == std::string::npos ? std::string() : body.substr(equals + 1);
     theVm.properties[FromAnsi(name)] = FromAnsi(value);
     return OptionVerdict::kAccepted;
@@ -1824,8 +1974,34 @@ jint CreateVm(JavaVM** vm, void** env, JavaVMInitArgs* args) {
     VmPrint("\n");
     VmAbort(true);
   }
+  if (start.internalPropertyIgnored) {
+    VmPrint("OpenJDK 64-Bit Server VM warning: ");
+    VmStandardErrorPrint(
+        "Ignoring system property options whose names match the '-Djdk.module.*'. names that are reserved for "
+        "internal use.\n");
+  }
+  // The boot layer: the root module, found on the module path, lends its
+  // classes to the application class loader as the class path does.
+  std::string moduleClasses;
+  auto rootModule = theVm.properties.find(u"jdk.module.main");
+  if (rootModule != theVm.properties.end()) {
+    std::string name = ToUtf8(rootModule->second);
+    auto modulePath = theVm.properties.find(u"jdk.module.path");
+    ModuleInfo info;
+    moduleClasses = FindModule(modulePath != theVm.properties.end() ? ToUtf8(modulePath->second) : "", name, &info);
+    if (moduleClasses.empty()) {
+      Trace("root module " + name + " not found: the VM aborts");
+      VmStandardErrorPrint("Error occurred during initialization of boot layer\n"
+                           "java.lang.module.FindException: Module " + name + " not found\n",
+                           vmStandardOutput);
+      VmAbort(true);
+    }
+    Trace("root module " + name + " at " + moduleClasses);
+    theVm.rootModule = name;
+    theVm.rootModuleMainClass = info.mainClass;
+  }
   auto classPath = theVm.properties.find(u"java.class.path");
-  theVm.classPath = ClassPath(ToUtf8(classPath->second), ';');
+  theVm.classPath = ClassPath(ToUtf8(classPath->second) + (moduleClasses.empty() ? "" : ";" + moduleClasses), ';');
   for (const std::string& refused : theVm.classPath.RefusedArchives())
     Trace("class path archive refused: " + refused);
 

@@ -24,7 +24,7 @@ constexpr KindName kKinds[] = {
     {"unload-gate", StepKind::kUnloadGate},
     {"set-err", StepKind::kSetErr},  {"vfprintf-repeat", StepKind::kVfprintfRepeat},
     {"out-print", StepKind::kOutPrint}, {"out-byte", StepKind::kOutByte},
-    {"env", StepKind::kEnv},
+    {"env", StepKind::kEnv},         {"set-accessible", StepKind::kSetAccessible},
 };
 
 // Cuts the first space-separated word off `rest`.
@@ -97,6 +97,7 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
         break;
       case StepKind::kThrow:
       case StepKind::kWrite:
+      case StepKind::kSetAccessible:
         step.word = TakeWord(rest);
         step.text = rest;
         if (step.word.empty()) return fail("needs an operand");

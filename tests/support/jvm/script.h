@@ -31,6 +31,7 @@ enum class StepKind {
   kOutPrint,    // out-print TEXT
   kOutByte,     // out-byte TEXT
   kEnv,         // env NAME
+  kSetAccessible,  // set-accessible MODULE/PACKAGE MEMBER
 };
 
 struct Step {
