@@ -58,8 +58,10 @@ void CloseOutputPipe();
 // its environment), where its C runtime binds its standard error after the
 // swap (older runtimes with a C runtime of their own; one that Windows has
 // loaded before the launcher ran never sees the pipe). Only when standard
-// error is captured (mode 2) on the NT family. Begin before the runtime's
-// library loads.
+// error is captured (mode 2) on the NT family; standard output leads into
+// the same text when it is captured too, or sent to a file while the process
+// has none, for the reasons of a failed start that a runtime prints there.
+// Begin before the runtime's library loads.
 void BeginRuntimeErrorCapture();
 // Gives the process its own standard error back. created false: returns once
 // everything written to the pipe is in the captured text.

@@ -49,8 +49,10 @@ struct RuntimeErrorPipe {
   HANDLE read;
   HANDLE write;
   HANDLE replaced;
+  HANDLE replacedOutput;  // standard output's, when it leads into the pipe too
   HANDLE reader;
   bool active;
+  bool output;
 };
 RuntimeErrorPipe runtimeError;
 
@@ -164,6 +166,18 @@ void BeginRuntimeErrorCapture() {
   runtimeError.read = readEnd.release();
   runtimeError.write = writeEnd.release();
   SetStdHandle(STD_ERROR_HANDLE, runtimeError.write);
+  // A runtime prints a few reasons of a failed start on its standard output
+  // (a modular application's missing module, say): captured too when the
+  // launcher captures standard output (mode 2), or sends it to a file and
+  // the process has no standard output of its own (a graphical program may
+  // hold its parent's handle value without the handle: GetFileType tells).
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  int outputMode = launcherConfig.stdOutMode;
+  if (outputMode == 2 || (outputMode == 1 && GetFileType(output) == FILE_TYPE_UNKNOWN)) {
+    runtimeError.replacedOutput = output;
+    SetStdHandle(STD_OUTPUT_HANDLE, runtimeError.write);
+    runtimeError.output = true;
+  }
   runtimeError.active = true;
 }
 
@@ -171,6 +185,7 @@ void EndRuntimeErrorCapture(bool created) {
   if (!runtimeError.active) return;
   runtimeError.active = false;
   SetStdHandle(STD_ERROR_HANDLE, runtimeError.replaced);
+  if (runtimeError.output) SetStdHandle(STD_OUTPUT_HANDLE, runtimeError.replacedOutput);
   // A runtime that started keeps the pipe as its standard error: the write
   // end stays open (its handle value must not be reused) and the reader goes
   // on passing what the runtime writes there to the captured text.

@@ -38,6 +38,9 @@ void JNICALL ExitHook(jint code) noexcept {
 }
 
 void JNICALL AbortHook() noexcept {
+  // A VM that aborts while it starts may have said why on the standard
+  // streams the launcher captures then: all of it is read first.
+  EndRuntimeErrorCapture(false);
   ShowErrorWithCapturedOutput(kAbortMessage);
   Log("the Java VM aborted; exit code 3");
   FinishLauncher();

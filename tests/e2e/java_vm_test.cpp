@@ -679,26 +679,34 @@ TEST(ModularStart, MainRunsFromTheModule) {
 
 // A module that declares no main class is named in the class-not-found
 // message. A root module missing from the module path stops the VM while it
-// starts: the runtime says why on its own standard output (which a windowed
-// launcher does not show) and aborts.
+// starts: the runtime says why on its own standard output, which the
+// windowed launcher captures while the VM starts, and aborts.
 TEST(ModularStart, ModuleWithoutMainClassOrMissingIsReported) {
   struct Case {
     const char* name;
     const char* mainModule;
     const char* declared;
     const char* message;
+    const char* details;
     DWORD exitCode;
   };
   const Case cases[] = {
-      {"module-no-main", "com.tamo.app", "", "No se encuentra la clase: com.tamo.app", kFailureExitCode},
-      {"module-missing", "com.tamo.absent", "com.tamo.app.Main", "JVM has aborted due to an internal error.", 3u},
+      {"module-no-main", "com.tamo.app", "", "No se encuentra la clase: com.tamo.app", "", kFailureExitCode},
+      {"module-missing", "com.tamo.absent", "com.tamo.app.Main", "JVM has aborted due to an internal error.",
+       "Error occurred during initialization of boot layer\r\n"
+       "java.lang.module.FindException: Module com.tamo.absent not found\r\n",
+       3u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Application application = MakeModularApplication(c.name, c.declared);
     Set(application, config_id::kMainModule, c.mainModule);
+    // Both streams captured, as a new configuration has them.
+    Set(application, config_id::kStdOutMode, "2");
+    Set(application, config_id::kStdErrMode, "2");
     Outcome outcome = RunApplication(application);
     EXPECT_EQ(Texts(outcome), std::vector<std::string>{c.message});
+    if (!outcome.windows.empty()) EXPECT_EQ(outcome.windows[0].details, c.details);
     EXPECT_EQ(outcome.exitCode, c.exitCode);
     EXPECT_EQ(ReadBytes(application.directory + "\\out.log"), "");
   }
