@@ -146,6 +146,10 @@ bool IsUsableRuntime(const char* path) {
   const char* source = "registry";
   if (version.version.major == 0) {
     source = TryReadRuntimeRelease(path, &version) ? "release file" : nullptr;
+    if (source != nullptr && !IsJavaVersionAcceptable(version.text, launcherConfig.jniVersionText.c_str())) {
+      NoteSkipped(SearchSkip::kTooOld, path, version.text);
+      return false;
+    }
     if (source != nullptr && !IsVersionAllowed(path, version)) return false;
   }
   takenVersion = version;

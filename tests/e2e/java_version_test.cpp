@@ -208,6 +208,17 @@ const std::vector<SkipCase>& SkipCases() {
        "  runtime\\bin\\server\\jvm.dll: Java 17.0.9 is newer than the allowed 1.8\r\n"
        "Step 6: JavaSoft's registry keys of Java 9 and later (JDK, JRE)\r\n"
        "  HKLM\\Software\\JavaSoft\\JRE\\11.0.21: Java 11.0.21 is newer than the allowed 1.8\r\n"},
+      // Older than jni-version asks (Java 1.6 by default): a release file
+      // counts as the registry's version does.
+      {"min-release", "06", "runtime\\bin\\server\\jvm.dll",
+       {{"Software\\JavaSoft\\JDK\\17", "JavaHome", "{dir}\\jdk17"}},
+       {{"runtime\\bin\\server", "runtime\\release", "1.5.0_22"}, {"jdk17\\bin\\server", "jdk17\\release", "17.0.9"}},
+       "", "",
+       "Java runtime search (order \"06\", Java 1.6 or later, " + kWidth + "):\r\n"
+       "Step 0: the configured jvm-path entries\r\n"
+       "  runtime\\bin\\server\\jvm.dll: Java 1.5.0_22 is older than the required 1.6\r\n"
+       "Step 6: JavaSoft's registry keys of Java 9 and later (JDK, JRE)\r\n"
+       "  {dir}\\jdk17\\bin\\server\\jvm.dll: taken, " + kWidth + "\r\n"},
       {"module-needs-9", "016", "{dir}\\jdk8\\jre\\bin\\server\\jvm.dll",
        {{kJre8, "RuntimeLib", "{dir}\\jre8\\bin\\client\\jvm.dll"}},
        {{"jdk8\\jre\\bin\\server", "jdk8\\release", "1.8.0_392"}, {"jre8\\bin\\client", nullptr, nullptr}}, "",
