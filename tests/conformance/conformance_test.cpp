@@ -356,6 +356,9 @@ const Expected kScenarios[] = {
      "java.version is a version: 1\n"
      "release file and java.version agree: 1\n"
      "Java 9 or later: 1\n"
+     "above jvm-max-version 17: 0\n"
+     "above jvm-max-version 11: 1\n"
+     "above jvm-max-version 1.8: 1\n"
      "end\n",
      "", 0},
     // The launcher's modular start: the module path and the root module as

@@ -719,6 +719,10 @@ void ReleaseFileVersion() {
   if (!named) return;
   Say("release file and java.version agree: %d", reported == release.text ? 1 : 0);
   Say("Java 9 or later: %d", IsJava9OrLater(release.version) ? 1 : 0);
+  // The search's range: jvm-max-version 17 takes this runtime, 11 and 1.8 do not.
+  for (const char* max : {"17", "11", "1.8"}) {
+    Say("above jvm-max-version %s: %d", max, IsAboveMaxVersion(release.version, max) ? 1 : 0);
+  }
 }
 
 // A modular start as the launcher makes it: the module path (given as
