@@ -97,35 +97,36 @@ void NoteSkipped(SearchSkip reason, std::string_view subject, std::string_view d
 
 std::string RegistryKeyName(const std::string& path) { return "HKLM\\" + path; }
 
-// Notes why a known version is passed over: newer than jvm-max-version, or
-// before 9 for a modular application.
-bool IsVersionAllowed(std::string_view subject, const ReleaseVersion& candidate) {
+// Notes why a version (text, parsed as version) is passed over: older than
+// jni-version asks, newer than jvm-max-version, or before 9 for a modular
+// application.
+bool IsVersionAllowed(std::string_view subject, const char* text, JavaVersion version) {
   const LauncherConfig& config = launcherConfig;
-  if (IsAboveMaxVersion(candidate.version, config.jvmMaxVersion.c_str())) {
-    NoteSkipped(SearchSkip::kTooNew, subject, candidate.text);
-    return false;
+  SearchSkip reason;
+  if (!IsJavaVersionAcceptable(text, config.jniVersionText.c_str())) {
+    reason = SearchSkip::kTooOld;
+  } else if (IsAboveMaxVersion(version, config.jvmMaxVersion.c_str())) {
+    reason = SearchSkip::kTooNew;
+  } else if (!config.mainModule.empty() && version.major != 0 && !IsJava9OrLater(version)) {
+    reason = SearchSkip::kNotModular;
+  } else {
+    return true;
   }
-  if (!config.mainModule.empty() && candidate.version.major != 0 && !IsJava9OrLater(candidate.version)) {
-    NoteSkipped(SearchSkip::kNotModular, subject, candidate.text);
-    return false;
-  }
-  return true;
+  NoteSkipped(reason, subject, text);
+  return false;
 }
 
-// Notes why a registry version is passed over: not a version, too old, or
-// not allowed. An accepted one becomes keyVersion.
+// Notes why a registry version is passed over: not a version, or not
+// allowed. An accepted one becomes keyVersion.
 bool IsAcceptableVersion(const std::string& keyPath, const char* version) {
-  JavaVersion parsed;
-  if (!IsJavaVersionAcceptable(version, launcherConfig.jniVersionText.c_str())) {
-    NoteSkipped(TryParseJavaVersion(version, &parsed) ? SearchSkip::kTooOld : SearchSkip::kNotAVersion,
-                RegistryKeyName(keyPath), version);
+  ReleaseVersion named = {};
+  if (!TryParseJavaVersion(version, &named.version)) {
+    NoteSkipped(SearchSkip::kNotAVersion, RegistryKeyName(keyPath), version);
     return false;
   }
-  ReleaseVersion named = {};
-  TryParseJavaVersion(version, &named.version);
+  if (!IsVersionAllowed(RegistryKeyName(keyPath), version, named.version)) return false;
   std::size_t length = std::strlen(version);
   std::memcpy(named.text, version, length < sizeof named.text ? length : sizeof named.text - 1);
-  if (!IsVersionAllowed(RegistryKeyName(keyPath), named)) return false;
   keyVersion = named;
   return true;
 }
@@ -146,11 +147,7 @@ bool IsUsableRuntime(const char* path) {
   const char* source = "registry";
   if (version.version.major == 0) {
     source = TryReadRuntimeRelease(path, &version) ? "release file" : nullptr;
-    if (source != nullptr && !IsJavaVersionAcceptable(version.text, launcherConfig.jniVersionText.c_str())) {
-      NoteSkipped(SearchSkip::kTooOld, path, version.text);
-      return false;
-    }
-    if (source != nullptr && !IsVersionAllowed(path, version)) return false;
+    if (source != nullptr && !IsVersionAllowed(path, version.text, version.version)) return false;
   }
   takenVersion = version;
   takenVersionSource = source;
@@ -397,8 +394,8 @@ bool TryFindJavaRuntime(char* result, std::size_t size, std::string* report) {
     *report = steps.Format(launcherConfig.jvmSearchOrder, RequiredJavaVersion(launcherConfig.jniVersionText.c_str()),
                            kOwnMachine, launcherConfig.jvmMaxVersion);
   }
+  // Not found, the report becomes the message's details, which are logged.
   if (!found) return false;
-  // Not found, the report is logged as the message's details.
   Log(report->c_str());
   javaRuntime.version = takenVersion.version;
   if (takenVersionSource != nullptr) {
